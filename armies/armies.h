@@ -1,0 +1,85 @@
+// Army records: the savefile layout, the index of the army records found in
+// the chosen savefile, and the work of the two modes.
+#ifndef VORTRANE_ARMIES_ARMIES_H_
+#define VORTRANE_ARMIES_ARMIES_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vortrane {
+
+// --- Savefile layout --------------------------------------------------------
+// An army record: the tag, an army digit, the data length (16-bit little
+// endian), two reserved bytes, then the data, which in a valid record begins
+// with ArmyDataMark.
+
+constexpr std::string_view ArmyTag = "RMY";
+constexpr std::string_view ArmyDigits = "12345678";
+constexpr std::string_view ArmyDataMark = "[MERCA";
+constexpr int ArmyHeaderSize = 8;
+constexpr int ArmyProbeSize = ArmyHeaderSize + 6;
+constexpr int ArmyDigitOffset = 3;
+constexpr int ArmyLengthOffset = 4;
+// The first byte of the chunk behind the army records, always at an even
+// offset; any other first byte of the tail is the pad byte before it.
+constexpr std::uint8_t TailMarker = 'M';
+constexpr std::uint8_t PadByte = 0x00;
+constexpr int MissionNameOffset = 20;
+constexpr int MissionNameSize = 32;
+constexpr int MoneyOffset = 240;
+
+// The most data bytes a record's 16-bit length field can hold.
+constexpr std::int64_t MaxArmyLength = 65535;
+// The tail begins behind this valid army; the armies after it are part of
+// the tail.
+constexpr int ArmiesBeforeTail = 4;
+constexpr std::string_view SavePrefix = "savegame.";
+constexpr std::string_view RebuiltSaveName = "savegame.x";
+
+// --- Inputs, set by the program driver -------------------------------------
+
+extern ByteString SaveName;
+// The first character of the save number and "-": the army files of save 3
+// are army3-1.txt, army3-2.txt, ...
+extern ByteString ArmyFilePrefix;
+// One block of WorkBufferSize bytes, lent to the two modes.
+constexpr std::size_t WorkBufferSize = 64513;
+extern std::uint8_t* WorkBuffer;
+
+// --- Army index ------------------------------------------------------------
+
+struct ArmyEntry {
+  std::uint8_t Number;   // 0: no valid record here; else 1, 2, ... in order
+  std::int64_t Offset;   // file offset of the tag
+  std::uint16_t Length;  // data length of a valid record, else 0
+};
+
+constexpr int ArmyTableSize = 30;
+extern ArmyEntry ArmyTable[ArmyTableSize];
+extern std::uint8_t EntryCount;
+extern std::uint8_t ArmyCount;
+extern std::int64_t TailStart;   // just behind the fourth valid record
+extern std::int64_t TailLength;  // the savefile's size minus TailStart
+
+// The scanner's match hook: enters the tag just found. Tags beyond the
+// table's capacity are ignored.
+void RecordMatch();
+// Tests each entered tag, numbers the valid records and fixes the tail.
+void ClassifyEntries();
+// "army" + ArmyFilePrefix + number + ".txt".
+ByteString ArmyFileName(std::uint8_t number);
+
+// --- The two modes ----------------------------------------------------------
+
+// Writes the data of every valid record to its army file.
+void ExtractArmies();
+void ExtractArmy(int position);
+// Writes "savegame.x" from the savefile's head, the army files of the first
+// four armies and the savefile's tail.
+void BuildSave();
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_ARMIES_ARMIES_H_

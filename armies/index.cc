@@ -1,0 +1,62 @@
+// The army index: the tags the scan found, which of them are valid army
+// records, and where the savefile's tail begins.
+#include <cstring>
+#include <string>
+
+#include "armies/armies.h"
+#include "scanner/scanner.h"
+
+namespace vortrane {
+
+ByteString SaveName;
+ByteString ArmyFilePrefix = "0-";
+std::uint8_t* WorkBuffer = nullptr;
+
+ArmyEntry ArmyTable[ArmyTableSize];
+std::uint8_t EntryCount = 0;
+std::uint8_t ArmyCount = 0;
+std::int64_t TailStart = 0;
+std::int64_t TailLength = 0;
+
+namespace {
+
+bool IsArmyRecord(const std::uint8_t* probe, std::size_t got) {
+  return got == ArmyProbeSize &&
+         ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) !=
+             std::string_view::npos &&
+         std::memcmp(probe + ArmyHeaderSize, ArmyDataMark.data(),
+                     ArmyDataMark.size()) == 0;
+}
+
+}  // namespace
+
+void RecordMatch() {
+  if (EntryCount == ArmyTableSize) return;
+  ArmyTable[EntryCount].Offset = ScanBase + ScanCarry;
+  ++EntryCount;
+}
+
+void ClassifyEntries() {
+  FileHandle save = OpenInput(SaveName);
+  const std::int64_t save_size = FileSize(save);
+  for (int position = 0; position < EntryCount; ++position) {
+    ArmyEntry& entry = ArmyTable[position];
+    std::uint8_t probe[ArmyProbeSize];
+    SetPosition(save, entry.Offset);
+    if (!IsArmyRecord(probe, ReadBlock(save, probe, sizeof probe))) continue;
+    entry.Length = static_cast<std::uint16_t>(
+        probe[ArmyLengthOffset] | probe[ArmyLengthOffset + 1] << 8);
+    entry.Number = ++ArmyCount;
+    if (ArmyCount == ArmiesBeforeTail) {
+      TailStart = entry.Offset + ArmyHeaderSize + entry.Length;
+      TailLength = save_size - TailStart;
+    }
+  }
+  CloseFile(save);
+}
+
+ByteString ArmyFileName(std::uint8_t number) {
+  return JoinText({"army", ArmyFilePrefix, std::to_string(number), ".txt"});
+}
+
+}  // namespace vortrane

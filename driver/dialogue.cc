@@ -1,0 +1,69 @@
+// The run, in one straight pass: opening screen, save number, scan, memory,
+// classification, mode, and the mode's work.
+#include "armies/armies.h"
+#include "driver/driver.h"
+#include "scanner/scanner.h"
+
+namespace vortrane {
+
+ByteString SaveNumberText;
+
+namespace {
+
+constexpr std::string_view kSavePrompt =
+    "Which Savefile do you want to modify? Enter the number in the file "
+    "extension: ";
+constexpr std::string_view kModePrompt = "Build save or extract armies? (b/e): ";
+constexpr std::string_view kInvalidSaveNumber = "Come on, cut the crap ...";
+// The work buffer and the margin the memory manager needs beside it.
+constexpr std::uint32_t kWorkMemoryNeeded = 64528;
+
+void ChooseSavefile() {
+  WriteText(kSavePrompt);
+  SaveNumberText = TrimBlanks(ReadLine());
+  if (!IsValidSaveNumber(SaveNumberText)) {
+    WriteLine(kInvalidSaveNumber);
+    EndProgram(0);
+  }
+  ArmyFilePrefix[0] = SaveNumberText[0];
+  SaveName = JoinText({SavePrefix, SaveNumberText});
+}
+
+void FindArmyTags() {
+  ScanInputName = SaveName;
+  ScanPattern = ByteString(ArmyTag);
+  ByteHook = MatchStep;
+  MatchHook = RecordMatch;
+  ScanFile();
+}
+
+// Too little memory ends the run without a word: nothing has been written.
+void AllocateWorkBuffer() {
+  if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(0);
+  WorkBuffer = AllocateBlock(WorkBufferSize);
+  if (WorkBuffer == nullptr) EndProgram(0);
+}
+
+}  // namespace
+
+void RunVortrane() {
+  ClearScreen();
+  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
+  ShowHelpScreen();
+  ListSavefiles();
+  ChooseSavefile();
+  FindArmyTags();
+  AllocateWorkBuffer();
+  ClassifyEntries();
+  WriteText(kModePrompt);
+  if (AsksForBuild(ReadLine())) {
+    BuildSave();
+  } else {
+    ExtractArmies();
+  }
+  ReleaseBlock(WorkBuffer);
+  WorkBuffer = nullptr;
+  EndProgram(0);
+}
+
+}  // namespace vortrane

@@ -1,0 +1,64 @@
+// The answers of the dialogue: trimming, the save-number rule, the mode.
+#include <cstdint>
+#include <limits>
+
+#include "driver/driver.h"
+
+namespace vortrane {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsValidHex(std::string_view digits) {
+  if (digits.empty()) return false;
+  std::size_t significant = 0;
+  for (char c : digits) {
+    if (HexValue(c) < 0) return false;
+    if (significant > 0 || c != '0') ++significant;
+  }
+  return significant <= 8;
+}
+
+bool IsValidDecimal(std::string_view digits, bool negative) {
+  if (digits.empty()) return false;
+  const std::int64_t limit =
+      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+               : std::numeric_limits<std::int32_t>::max();
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ByteString TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return ByteString(text);
+}
+
+bool IsValidSaveNumber(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  }
+  if (!text.empty() && text.front() == '$') return IsValidHex(text.substr(1));
+  return IsValidDecimal(text, negative);
+}
+
+bool AsksForBuild(std::string_view answer) {
+  return answer.find_first_of("bB") != std::string_view::npos;
+}
+
+}  // namespace vortrane

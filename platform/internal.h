@@ -1,0 +1,26 @@
+// What the parts of the platform layer tell one another; not for use
+// outside platform/.
+#ifndef VORTRANE_PLATFORM_INTERNAL_H_
+#define VORTRANE_PLATFORM_INTERNAL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vortrane {
+
+// Appends the UTF-8 form of the code page 437 byte to `out`. Byte 0 is shown
+// as a blank, 0x01 to 0x1F and 0x7F as their graphic characters.
+void AppendCp437AsUtf8(std::uint8_t byte, std::string& out);
+
+// Writes everything the console holds back.
+void FlushConsole();
+// Puts the terminal back as the run found it; safe in a signal handler.
+void RestoreTerminal();
+// Removes the temporary file of every output not committed; safe in a
+// signal handler.
+void DiscardUnfinishedOutputs();
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_PLATFORM_INTERNAL_H_

@@ -1,0 +1,91 @@
+// The operating system as the rest of the program sees it: console, files,
+// memory and the end of the process. Nothing outside platform/ includes a
+// system header.
+//
+// File operations report their own failures: each one that fails writes one
+// line naming the file and what went wrong, and ends the run with exit code 1.
+// Callers therefore never see a failed operation, except through the few
+// Try* forms, which are for places where a failure must not stop the run.
+#ifndef VORTRANE_PLATFORM_PLATFORM_H_
+#define VORTRANE_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vortrane {
+
+// Texts, names and typed lines: single-byte characters, at most
+// kMaxTextLength of them.
+using ByteString = std::string;
+constexpr std::size_t kMaxTextLength = 255;
+
+// Concatenates the parts, cutting the result to kMaxTextLength bytes.
+ByteString JoinText(std::initializer_list<std::string_view> parts);
+
+// --- Console --------------------------------------------------------------
+// Output is code page 437: every byte is shown as its glyph, so no byte of a
+// file name or a mission name can reach the terminal as a control code.
+
+void ClearScreen();
+// Writes the text right-aligned in a field of `width` characters; a text
+// longer than its field is written whole.
+void WriteText(std::string_view text, int width = 0);
+void WriteNumber(std::int64_t value, int width = 0);
+void EndLine();
+void WriteLine(std::string_view text);
+// Waits for one key and discards it, however many codes the key sends.
+void WaitForKey();
+// Reads one line; characters past kMaxTextLength are dropped.
+ByteString ReadLine();
+
+// --- Files ----------------------------------------------------------------
+// Every name is relative to the current directory.
+
+using FileHandle = int;
+
+// Opens an existing regular file for reading. When no file has exactly this
+// name, one whose name differs only in letter case is taken instead.
+FileHandle OpenInput(const ByteString& name);
+bool TryOpenInput(const ByteString& name, FileHandle* file);
+std::int64_t FileSize(FileHandle file);
+void SetPosition(FileHandle file, std::int64_t offset);
+// Returns the number of bytes delivered, fewer than `count` only at the end
+// of the file.
+std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count);
+// As ReadBlock, but the end of the file before `count` bytes is a failure.
+void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count);
+void CloseFile(FileHandle file);
+
+// Output goes to a temporary file beside `name`, which CommitOutput puts in
+// place whole. Until then an earlier file of that name stays as it was; an
+// output never committed is removed when the run ends.
+FileHandle CreateOutput(const ByteString& name);
+void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count);
+std::int64_t OutputPosition(FileHandle file);
+void CommitOutput(FileHandle file);
+
+// Ends the run over a file that is unusable for a reason of the program's
+// own, such as a size it cannot hold: "<name>: <reason>".
+[[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
+
+// --- Memory ---------------------------------------------------------------
+
+// The largest block that can be allocated now, capped to 32 bits.
+std::uint32_t LargestFreeBlock();
+// Makes LargestFreeBlock report `bytes`; 0 restores the real query.
+void SetLargestFreeBlockForTesting(std::uint32_t bytes);
+// Returns nullptr when the memory is not there.
+std::uint8_t* AllocateBlock(std::size_t bytes);
+void ReleaseBlock(std::uint8_t* block);
+
+// --- Process --------------------------------------------------------------
+
+// Flushes the console, removes every output not committed, and ends the
+// process with `code`.
+[[noreturn]] void EndProgram(int code);
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_PLATFORM_PLATFORM_H_

@@ -1,0 +1,248 @@
+// Files on POSIX. Each open file has a slot that remembers its name, so that
+// a failure can be reported with it, and, for an output, the temporary file
+// that stands in for it until it is complete.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+namespace {
+
+constexpr int kMaxOpenFiles = 8;
+constexpr char kTempSuffix[] = ".XXXXXX";
+
+struct FileSlot {
+  int fd = -1;
+  ByteString name;
+  bool is_output = false;
+  std::int64_t position = 0;
+  // Kept as a plain array so that a signal handler can remove the file.
+  char temp_path[kMaxTextLength + sizeof kTempSuffix] = {};
+};
+
+FileSlot slots[kMaxOpenFiles];
+
+[[noreturn]] void FailWithErrno(const ByteString& name, const char* action) {
+  const char* cause = std::strerror(errno);
+  FailOnFile(name, JoinText({action, ": ", cause}));
+}
+
+FileSlot& Slot(FileHandle file) { return slots[file]; }
+
+FileHandle TakeSlot(int fd, const ByteString& name, bool is_output) {
+  for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
+    if (slots[file].fd < 0) {
+      slots[file].fd = fd;
+      slots[file].name = name;
+      slots[file].is_output = is_output;
+      slots[file].position = 0;
+      return file;
+    }
+  }
+  close(fd);
+  FailOnFile(name, "too many open files");
+}
+
+void FreeSlot(FileHandle file) {
+  slots[file].fd = -1;
+  slots[file].temp_path[0] = '\0';
+}
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a);
+    unsigned char y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// Saves and army files copied from older systems often carry upper-case
+// names. Of several names that differ from `name` only in case, the first
+// in byte order is taken, so that the choice does not depend on the
+// directory's own order.
+bool FindCaseVariant(const ByteString& name, ByteString* variant) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (!SameIgnoringCase(entry->d_name, name.c_str())) continue;
+    if (!found || std::strcmp(entry->d_name, variant->c_str()) < 0) {
+      *variant = entry->d_name;
+      found = true;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Opens `name`, or the name that differs from it only in case; returns -1
+// with errno set when neither can be opened.
+int OpenByName(const ByteString& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  ByteString variant;
+  if (!FindCaseVariant(name, &variant)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(variant.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool IsRegularFile(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void SyncDirectory(const ByteString& name) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) FailWithErrno(name, "cannot open its directory");
+  // Some file systems cannot sync a directory; the rename stands anyway.
+  if (fsync(dir) != 0 && errno != EINVAL) {
+    close(dir);
+    FailWithErrno(name, "cannot flush its directory");
+  }
+  close(dir);
+}
+
+}  // namespace
+
+void FailOnFile(const ByteString& name, std::string_view reason) {
+  WriteText(name);
+  WriteText(": ");
+  WriteLine(reason);
+  EndProgram(1);
+}
+
+bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  int fd = OpenByName(name);
+  if (fd < 0) return false;
+  if (!IsRegularFile(fd)) {
+    close(fd);
+    return false;
+  }
+  *file = TakeSlot(fd, name, false);
+  return true;
+}
+
+FileHandle OpenInput(const ByteString& name) {
+  int fd = OpenByName(name);
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  if (!IsRegularFile(fd)) {
+    close(fd);
+    FailOnFile(name, "is not a regular file");
+  }
+  return TakeSlot(fd, name, false);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  struct stat status;
+  if (fstat(Slot(file).fd, &status) != 0) {
+    FailWithErrno(Slot(file).name, "cannot read its size");
+  }
+  return status.st_size;
+}
+
+void SetPosition(FileHandle file, std::int64_t offset) {
+  if (lseek(Slot(file).fd, offset, SEEK_SET) < 0) {
+    FailWithErrno(Slot(file).name, "cannot set the position");
+  }
+}
+
+std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = read(Slot(file).fd, into + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailWithErrno(Slot(file).name, "cannot read");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
+  if (ReadBlock(file, into, count) != count) {
+    FailOnFile(Slot(file).name, "ends sooner than its size said");
+  }
+}
+
+void CloseFile(FileHandle file) {
+  int fd = Slot(file).fd;
+  ByteString name = Slot(file).name;
+  FreeSlot(file);
+  if (close(fd) != 0) FailWithErrno(name, "cannot close");
+}
+
+FileHandle CreateOutput(const ByteString& name) {
+  char temp_path[sizeof FileSlot::temp_path];
+  std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(),
+                kTempSuffix);
+  int fd = mkostemp(temp_path, O_CLOEXEC);
+  if (fd < 0) FailWithErrno(name, "cannot create");
+  FileHandle file = TakeSlot(fd, name, true);
+  std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
+  if (fchmod(fd, NewFileMode()) != 0) FailWithErrno(name, "cannot create");
+  return file;
+}
+
+void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(Slot(file).fd, from, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      FailWithErrno(Slot(file).name, "cannot write");
+    }
+    from += written;
+    count -= static_cast<std::size_t>(written);
+    Slot(file).position += written;
+  }
+}
+
+std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+void CommitOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (fsync(slot.fd) != 0) FailWithErrno(slot.name, "cannot write");
+  if (close(slot.fd) != 0) {
+    slot.fd = -1;
+    FailWithErrno(slot.name, "cannot write");
+  }
+  slot.fd = -1;
+  if (rename(slot.temp_path, slot.name.c_str()) != 0) {
+    FailWithErrno(slot.name, "cannot replace");
+  }
+  ByteString name = slot.name;
+  FreeSlot(file);
+  SyncDirectory(name);
+}
+
+void DiscardUnfinishedOutputs() {
+  for (FileSlot& slot : slots) {
+    if (slot.temp_path[0] == '\0') continue;
+    if (slot.fd >= 0) close(slot.fd);
+    unlink(slot.temp_path);
+    slot.fd = -1;
+    slot.temp_path[0] = '\0';
+  }
+}
+
+}  // namespace vortrane

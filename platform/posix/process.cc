@@ -1,0 +1,39 @@
+// The end of the process on POSIX, and the signals that end it early: an
+// interrupted run must leave no temporary file and no altered terminal.
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+namespace {
+
+void EndOnSignal(int signal_number) {
+  DiscardUnfinishedOutputs();
+  RestoreTerminal();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Runs before main, so that every run is covered from its first step.
+const bool signals_handled = [] {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    std::signal(signal_number, EndOnSignal);
+  }
+  // A console that went away is reported by write, not by a signal that
+  // would end the run in the middle of a file.
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+}  // namespace
+
+void EndProgram(int code) {
+  FlushConsole();
+  DiscardUnfinishedOutputs();
+  RestoreTerminal();
+  std::exit(code);
+}
+
+}  // namespace vortrane

@@ -1,0 +1,191 @@
+// Test helpers: scratch directories, savefiles built to order, child runs.
+#include "tests/fixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "armies/armies.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "scanner/scanner.h"
+
+namespace vortrane {
+
+void ScratchDirTest::SetUp() {
+  char tmpl[] = "/tmp/vortrane-test-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  dir_ = tmpl;
+  previous_dir_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  ResetProgramState();
+}
+
+void ScratchDirTest::TearDown() {
+  std::filesystem::current_path(previous_dir_);
+  std::filesystem::remove_all(dir_);
+  ResetProgramState();
+}
+
+void WriteFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << name;
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool FileExists(const std::string& name) {
+  return std::filesystem::exists(name);
+}
+
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+::testing::AssertionResult SameBytes(const std::string& actual,
+                                     const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(),
+                                    expected.begin(), expected.end());
+  auto failure = ::testing::AssertionFailure()
+                 << "sizes " << actual.size() << " and " << expected.size()
+                 << ", first difference at offset " << (a - actual.begin());
+  constexpr std::size_t kShownWhole = 200;
+  if (actual.size() < kShownWhole && expected.size() < kShownWhole) {
+    failure << ": " << ::testing::PrintToString(actual) << " and "
+            << ::testing::PrintToString(expected);
+  }
+  return failure;
+}
+
+std::string Le16(std::uint16_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string ArmyData(std::string_view rest) {
+  return "[MERCA" + std::string(rest);
+}
+
+std::string ArmyRecord(char digit, std::string_view data, int length) {
+  const auto field = static_cast<std::uint16_t>(
+      length < 0 ? data.size() : static_cast<std::size_t>(length));
+  return std::string("RMY") + digit + Le16(field) + std::string(2, '\0') +
+         std::string(data);
+}
+
+std::string ArrangedSave(std::string_view head,
+                         const std::vector<std::string>& armies,
+                         std::string_view tail_after_marker) {
+  std::string save(head);
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    if (i > 0 && save.size() % 2 != 0) save.push_back('\0');
+    save += ArmyRecord(static_cast<char>('1' + i % 8), armies[i]);
+  }
+  if (save.size() % 2 != 0) save.push_back('\0');
+  return save + "M" + std::string(tail_after_marker);
+}
+
+namespace {
+
+void WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string ReadAllFrom(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
+  return bytes;
+}
+
+}  // namespace
+
+RunResult RunInChild(const std::function<void()>& body, std::string_view input) {
+  // The input goes through a file, so that the child sees its end at once
+  // and no pipe can fill up.
+  char input_path[] = "/tmp/vortrane-input-XXXXXX";
+  int input_fd = mkstemp(input_path);
+  WriteAllTo(input_fd, input);
+  lseek(input_fd, 0, SEEK_SET);
+  unlink(input_path);
+  int output[2];
+  if (pipe(output) != 0) std::abort();
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(input_fd, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    body();
+    EndProgram(0);
+  }
+  close(input_fd);
+  close(output[1]);
+  RunResult result;
+  result.output = ReadAllFrom(output[0]);
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+RunResult RunTool(std::string_view input) {
+  return RunInChild([] {
+    execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }, input);
+}
+
+void ResetProgramState() {
+  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
+  EntryCount = 0;
+  ArmyCount = 0;
+  TailStart = 0;
+  TailLength = 0;
+  SaveNumberText.clear();
+  SaveName.clear();
+  ArmyFilePrefix = "0-";
+  if (WorkBuffer != nullptr) ReleaseBlock(WorkBuffer);
+  WorkBuffer = nullptr;
+  SetLargestFreeBlockForTesting(0);
+}
+
+void PrepareSave(std::string_view number) {
+  ResetProgramState();
+  SaveNumberText = ByteString(number);
+  ArmyFilePrefix[0] = number[0];
+  SaveName = JoinText({SavePrefix, number});
+  ScanInputName = SaveName;
+  ScanPattern = ByteString(ArmyTag);
+  ByteHook = MatchStep;
+  MatchHook = RecordMatch;
+  ScanFile();
+  WorkBuffer = AllocateBlock(WorkBufferSize);
+  ClassifyEntries();
+}
+
+}  // namespace vortrane

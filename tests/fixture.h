@@ -1,0 +1,70 @@
+// Test helpers: scratch directories, small savefiles built to order, and
+// runs of the tool, in a child process, with piped answers.
+#ifndef VORTRANE_TESTS_FIXTURE_H_
+#define VORTRANE_TESTS_FIXTURE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vortrane {
+
+// A fresh directory that is the current directory while the test runs.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string dir_;
+
+ private:
+  std::string previous_dir_;
+};
+
+void WriteFile(const std::string& name, std::string_view bytes);
+std::string ReadFile(const std::string& name);
+bool FileExists(const std::string& name);
+// The names in the current directory, sorted.
+std::vector<std::string> DirectoryNames();
+
+// Compares byte strings without printing them whole: the sizes and the
+// first offset where they differ.
+::testing::AssertionResult SameBytes(const std::string& actual,
+                                     const std::string& expected);
+
+std::string Le16(std::uint16_t value);
+// "[MERCA" and then `rest`: the data of a valid army record.
+std::string ArmyData(std::string_view rest);
+// A record under a header with the given digit and a length of the data's
+// size, or of `length` where given.
+std::string ArmyRecord(char digit, std::string_view data, int length = -1);
+
+// A savefile of the expected arrangement: head, the army records with digits
+// 1, 2, ... and a pad byte before each that would start at an odd offset,
+// a pad byte where needed, then "M" and the rest of the tail.
+std::string ArrangedSave(std::string_view head,
+                         const std::vector<std::string>& armies,
+                         std::string_view tail_after_marker);
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+// Runs `body` in a child process with `input` on its standard input;
+// returns what it wrote to standard output and its exit code.
+RunResult RunInChild(const std::function<void()>& body, std::string_view input);
+// Runs the built tool in the current directory.
+RunResult RunTool(std::string_view input);
+
+// Puts the program-wide state back as it is at program start.
+void ResetProgramState();
+// The state a mode starts from: save number `number` named, scanned,
+// the work buffer allocated, the tags classified.
+void PrepareSave(std::string_view number);
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_TESTS_FIXTURE_H_

@@ -1,0 +1,213 @@
+// Build mode on small built savefiles: head, fresh headers with their pad
+// bytes, the tail placed by its first byte, and the refusals that keep a
+// damaged save from being written.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "armies/armies.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::vector<std::string> FourArmies() {
+  return {ArmyData("one"), ArmyData("second"), ArmyData("3"), ArmyData("four!")};
+}
+
+class RebuildTest : public ScratchDirTest {
+ protected:
+  // Writes the savefile and the army files, then runs build mode.
+  RunResult Build(const std::string& save,
+                  const std::vector<std::string>& army_files) {
+    WriteFile("savegame.3", save);
+    for (std::size_t i = 0; i < army_files.size(); ++i) {
+      WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
+    }
+    PrepareSave("3");
+    return RunInChild(BuildSave, "");
+  }
+};
+
+TEST_F(RebuildTest, EditedArmiesGetFreshLengthsAndPads) {
+  const std::vector<std::string> armies = FourArmies();
+  std::vector<std::string> edited = armies;
+  edited[0] += std::string(10, '+');
+  edited[1] = ArmyData("");
+  edited[2] += "odd";
+  RunResult run = Build(ArrangedSave("the head", armies, "the tail"), edited);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output,
+            "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
+            "Reading  ARMY3-4\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("the head", edited, "the tail")));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.3"), ArrangedSave("the head", armies, "the tail")));
+}
+
+TEST_F(RebuildTest, HeadsOfAnyLengthAreCopiedWhole) {
+  for (std::size_t head_size : {0u, 1u, 101u, 3 * 64513u + 100}) {
+    std::string head(head_size, 'h');
+    if (head_size > 0) head.back() = 'H';
+    const std::string save = ArrangedSave(head, FourArmies(), "tail");
+    Build(save, FourArmies());
+    EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save)) << head_size;
+  }
+}
+
+TEST_F(RebuildTest, ASecondArmyAfterAnOddPositionIsPadded) {
+  std::vector<std::string> armies = FourArmies();
+  armies[0] = ArmyData(std::string(1001 - 6, 'a'));
+  Build(ArrangedSave(std::string(100, 'h'), FourArmies(), ""), armies);
+  const std::string rebuilt = ReadFile("savegame.x");
+  EXPECT_EQ(rebuilt[1109], '\0');
+  EXPECT_EQ(rebuilt.substr(1110, 4), "RMY2");
+}
+
+TEST_F(RebuildTest, HeadersCarryTheNewNumberAndZeroReservedBytes) {
+  std::string save = "head";
+  const std::vector<std::string> armies = FourArmies();
+  for (int i = 0; i < 4; ++i) {
+    std::string record = ArmyRecord(static_cast<char>('5' + i), armies[i]);
+    record[6] = '\x12';
+    record[7] = '\x34';
+    if (save.size() % 2 != 0) save.push_back('\0');
+    save += record;
+  }
+  Build(save + "M", armies);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "")));
+}
+
+struct TailCase {
+  const char* name;
+  bool odd;  // the parity of the position before the tail
+  std::string tail;
+  std::string written;
+};
+
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
+class TailPlacement : public RebuildTest,
+                      public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(TailPlacement, PutsTheMarkerAtAnEvenOffset) {
+  const TailCase& c = GetParam();
+  // Three records of 14 bytes, then one whose length sets the parity.
+  std::vector<std::string> armies(4, ArmyData(""));
+  if (c.odd) armies[3] += "o";
+  std::string save;
+  for (int i = 0; i < 4; ++i) save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  const std::size_t armies_end = save.size();
+  Build(save + c.tail, armies);
+  EXPECT_EQ(ReadFile("savegame.x").substr(armies_end), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TailPlacement,
+    ::testing::Values(
+        TailCase{"OddThenMarker", true, "Mtail", std::string(1, '\0') + "Mtail"},
+        TailCase{"OddThenPad", true, std::string(1, '\0') + "Mtail",
+                 std::string(1, '\0') + "Mtail"},
+        TailCase{"EvenThenMarker", false, "Mtail", "Mtail"},
+        TailCase{"EvenThenPad", false, std::string(1, '\0') + "Mtail", "Mtail"},
+        TailCase{"EvenThenOther", false, "xMtail", "Mtail"},
+        TailCase{"EmptyOdd", true, "", ""},
+        TailCase{"EmptyEven", false, "", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RebuildTest, TailsLongerThanTheBufferPassWhole) {
+  std::string rest(200000, 't');
+  rest.back() = 'T';
+  const std::string save = ArrangedSave("h", FourArmies(), rest);
+  Build(save, FourArmies());
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+TEST_F(RebuildTest, ArmiesBeyondTheFourthStayAsTheyStandInTheTail) {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  armies.push_back(ArmyData("sixth"));
+  const std::string save = ArrangedSave("head", armies, "rest");
+  std::vector<std::string> files = armies;
+  files[4] = "edited fifth, not used";
+  RunResult run = Build(save, files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output,
+            "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
+            "Reading  ARMY3-4\n"
+            "The army files from army3-5.txt on are not used: those armies "
+            "stand in the part of the save that is copied as it is.\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {
+  std::vector<std::string> armies = FourArmies();
+  armies[1] = ArmyData(std::string(65535 - 6, 'x'));
+  Build(ArrangedSave("h", FourArmies(), "t"), armies);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("h", armies, "t")));
+}
+
+TEST_F(RebuildTest, AnEarlierSavegameXIsReplacedWhole) {
+  WriteFile("savegame.x", std::string(100000, 'o'));
+  const std::string save = ArrangedSave("h", FourArmies(), "t");
+  Build(save, FourArmies());
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string save;
+  int army_files;
+  std::string oversized_file;  // replaces army3-3.txt where not empty
+  std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class BuildRefusal : public RebuildTest,
+                     public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
+  const RefusalCase& c = GetParam();
+  WriteFile("savegame.x", "earlier build");
+  const std::vector<std::string> all = FourArmies();
+  std::vector<std::string> files(all.begin(), all.begin() + c.army_files);
+  if (!c.oversized_file.empty()) files[2] = c.oversized_file;
+  RunResult run = Build(c.save, files);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, c.message + "\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), "earlier build"));
+  EXPECT_EQ(DirectoryNames().size(), 2u + c.army_files);
+}
+
+std::string TooLong() {
+  std::string save = ArrangedSave("h", FourArmies(), "tail");
+  return save.substr(0, save.size() - 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildRefusal,
+    ::testing::Values(
+        RefusalCase{"ThreeArmies",
+                    ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "t"),
+                    3, "",
+                    "Cannot build savegame.x: savegame.3 holds 3 valid armies, "
+                    "and the rest of the save begins behind the fourth."},
+        RefusalCase{"NoArmy", "no army at all in here", 0, "",
+                    "Cannot build savegame.x: savegame.3 holds 0 valid armies, "
+                    "and the rest of the save begins behind the fourth."},
+        RefusalCase{"FourthPastTheEnd", TooLong(), 4, "",
+                    "Cannot build savegame.x: the fourth army of savegame.3 "
+                    "reaches past the end of the file."},
+        RefusalCase{"MissingArmyFile", ArrangedSave("h", FourArmies(), "t"), 2, "",
+                    "army3-3.txt: cannot open: No such file or directory"},
+        RefusalCase{"ArmyFileTooLong", ArrangedSave("h", FourArmies(), "t"), 4,
+                    std::string(65536, 'x'),
+                    "army3-3.txt: is 65536 bytes long; an army holds at most "
+                    "65535."}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace vortrane
