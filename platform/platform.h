@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vortrane {
 
@@ -35,7 +36,9 @@ void WriteText(std::string_view text, int width = 0);
 void WriteNumber(std::int64_t value, int width = 0);
 void EndLine();
 void WriteLine(std::string_view text);
-// Waits for one key and discards it, however many codes the key sends.
+// Waits for one key and discards it, however many codes the key sends. At a
+// terminal the key is read without echo and without waiting for Enter; from
+// any other input it is one byte.
 void WaitForKey();
 // Reads one line; characters past kMaxTextLength are dropped.
 ByteString ReadLine();
@@ -44,6 +47,10 @@ ByteString ReadLine();
 // Every name is relative to the current directory.
 
 using FileHandle = int;
+
+// The regular files of the current directory whose names begin with
+// `prefix` in any letter case, in the order the directory gives them.
+std::vector<ByteString> FindFiles(std::string_view prefix);
 
 // Opens an existing regular file for reading. When no file has exactly this
 // name, one whose name differs only in letter case is taken instead.
@@ -56,6 +63,11 @@ void SetPosition(FileHandle file, std::int64_t offset);
 std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count);
 // As ReadBlock, but the end of the file before `count` bytes is a failure.
 void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count);
+// Reads up to `count` bytes from `offset` and returns how many it got: fewer
+// at the end of the file, and none from a file that cannot be read. Never
+// ends the run.
+std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
+                      std::size_t count);
 void CloseFile(FileHandle file);
 
 // Output goes to a temporary file beside `name`, which CommitOutput puts in

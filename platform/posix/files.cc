@@ -57,15 +57,18 @@ void FreeSlot(FileHandle file) {
   slots[file].temp_path[0] = '\0';
 }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
+unsigned char LowerAscii(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// Compares at most `count` characters; a name shorter than that must end
+// where the other does.
+bool SameIgnoringCase(const char* a, const char* b, std::size_t count) {
+  for (; count > 0 && *a != '\0' && *b != '\0'; ++a, ++b, --count) {
+    if (LowerAscii(*a) != LowerAscii(*b)) return false;
   }
-  return *a == *b;
+  return count == 0 || *a == *b;
 }
 
 // Saves and army files copied from older systems often carry upper-case
@@ -77,7 +80,9 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant) {
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* entry = readdir(dir)) {
-    if (!SameIgnoringCase(entry->d_name, name.c_str())) continue;
+    if (!SameIgnoringCase(entry->d_name, name.c_str(), name.size() + 1)) {
+      continue;
+    }
     if (!found || std::strcmp(entry->d_name, variant->c_str()) < 0) {
       *variant = entry->d_name;
       found = true;
@@ -105,6 +110,11 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsRegularFile(const char* name) {
+  struct stat status;
+  return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -129,6 +139,21 @@ void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteText(": ");
   WriteLine(reason);
   EndProgram(1);
+}
+
+std::vector<ByteString> FindFiles(std::string_view prefix) {
+  std::vector<ByteString> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  ByteString wanted(prefix);
+  while (const dirent* entry = readdir(dir)) {
+    if (SameIgnoringCase(entry->d_name, wanted.c_str(), wanted.size()) &&
+        IsRegularFile(entry->d_name)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  return names;
 }
 
 bool TryOpenInput(const ByteString& name, FileHandle* file) {
@@ -184,6 +209,19 @@ void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
   }
 }
 
+std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
+                      std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(Slot(file).fd, into + done, count - done,
+                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void CloseFile(FileHandle file) {
   int fd = Slot(file).fd;
   ByteString name = Slot(file).name;
@@ -193,8 +231,7 @@ void CloseFile(FileHandle file) {
 
 FileHandle CreateOutput(const ByteString& name) {
   char temp_path[sizeof FileSlot::temp_path];
-  std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(),
-                kTempSuffix);
+  std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
   int fd = mkostemp(temp_path, O_CLOEXEC);
   if (fd < 0) FailWithErrno(name, "cannot create");
   FileHandle file = TakeSlot(fd, name, true);
