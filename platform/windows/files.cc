@@ -1,0 +1,379 @@
+// Files on Windows. Each open file has a slot that remembers its name, so
+// that a failure can be reported with it, and, for an output, the temporary
+// file that stands in for it until it is complete. Names are UTF-8 byte
+// strings, as on POSIX, so that every name a search returns opens again;
+// letter case is the file system's concern, which ignores it.
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+namespace {
+
+constexpr int kMaxOpenFiles = 8;
+// A temporary file is named after its target, a dot and six characters.
+constexpr std::size_t kTempSuffixLength = 7;
+constexpr int kTempNameAttempts = 100;
+constexpr UINT kConsoleCodePage = 437;
+
+struct FileSlot {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ByteString name;
+  bool is_output = false;
+  std::int64_t position = 0;
+  // Kept as a plain array so that the Ctrl-C handler can remove the file.
+  wchar_t temp_path[kMaxTextLength + kTempSuffixLength + 1] = {};
+};
+
+FileSlot slots[kMaxOpenFiles];
+
+std::wstring WideName(const ByteString& name) {
+  std::wstring wide;
+  int size = MultiByteToWideChar(CP_UTF8, 0, name.data(),
+                                 static_cast<int>(name.size()), nullptr, 0);
+  if (size <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(size));
+  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                      wide.data(), size);
+  return wide;
+}
+
+std::string Encoded(const wchar_t* wide, UINT code_page) {
+  std::string bytes;
+  int size = WideCharToMultiByte(code_page, 0, wide, -1, nullptr, 0, nullptr,
+                                 nullptr);
+  if (size <= 1) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(code_page, 0, wide, -1, bytes.data(), size, nullptr,
+                      nullptr);
+  bytes.pop_back();
+  return bytes;
+}
+
+// The causes that a user meets most are worded as on POSIX, so that a
+// message reads the same on either system.
+const char* CommonCause(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+      return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    default:
+      return nullptr;
+  }
+}
+
+// The system's own wording, without its full stop and line end, in the
+// console's code page.
+std::string SystemCause(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                      FORMAT_MESSAGE_FROM_SYSTEM |
+                      FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageW(flags, nullptr, error, 0,
+                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string cause;
+  if (length > 0 && text != nullptr) cause = Encoded(text, kConsoleCodePage);
+  if (text != nullptr) LocalFree(text);
+  while (!cause.empty() && (cause.back() == '\r' || cause.back() == '\n' ||
+                            cause.back() == '.' || cause.back() == ' ')) {
+    cause.pop_back();
+  }
+  if (cause.empty()) cause = "system error " + std::to_string(error);
+  return cause;
+}
+
+[[noreturn]] void FailWithError(const ByteString& name, const char* action,
+                                DWORD error) {
+  const char* common = CommonCause(error);
+  const std::string cause = common != nullptr ? common : SystemCause(error);
+  FailOnFile(name, JoinText({action, ": ", cause}));
+}
+
+[[noreturn]] void FailWithLastError(const ByteString& name,
+                                    const char* action) {
+  FailWithError(name, action, GetLastError());
+}
+
+FileSlot& Slot(FileHandle file) { return slots[file]; }
+
+FileHandle TakeSlot(HANDLE handle, const ByteString& name, bool is_output) {
+  for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
+    if (slots[file].handle == INVALID_HANDLE_VALUE) {
+      slots[file].handle = handle;
+      slots[file].name = name;
+      slots[file].is_output = is_output;
+      slots[file].position = 0;
+      return file;
+    }
+  }
+  CloseHandle(handle);
+  FailOnFile(name, "too many open files");
+}
+
+void FreeSlot(FileHandle file) {
+  slots[file].handle = INVALID_HANDLE_VALUE;
+  slots[file].temp_path[0] = L'\0';
+}
+
+unsigned char LowerAscii(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool StartsIgnoringCase(const std::string& name, std::string_view prefix) {
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(name[i]) != LowerAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A directory opens only with a special flag, so it would be reported as a
+// refused access; it is named for what it is instead.
+HANDLE OpenByName(const ByteString& name, DWORD* error) {
+  const std::wstring wide = WideName(name);
+  if (IsDirectory(wide)) {
+    *error = ERROR_DIRECTORY;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = CreateFileW(
+      wide.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  return handle;
+}
+
+// Devices such as CON or NUL have names of their own in every directory.
+bool IsRegularFile(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// Six characters that differ from run to run and from try to try.
+void MakeTempSuffix(wchar_t* suffix, unsigned attempt) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuv";
+  unsigned value = GetCurrentProcessId() * 7919u + GetTickCount() + attempt;
+  suffix[0] = L'.';
+  for (std::size_t i = 1; i < kTempSuffixLength; ++i) {
+    suffix[i] = kDigits[value % 32];
+    value /= 32;
+  }
+  suffix[kTempSuffixLength] = L'\0';
+}
+
+HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::wcscpy(temp_path, name.c_str());
+    MakeTempSuffix(temp_path + name.size(), static_cast<unsigned>(attempt));
+    handle = CreateFileW(temp_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  return handle;
+}
+
+}  // namespace
+
+void FailOnFile(const ByteString& name, std::string_view reason) {
+  WriteText(name);
+  WriteText(": ");
+  WriteLine(reason);
+  EndProgram(1);
+}
+
+std::vector<ByteString> FindFiles(std::string_view prefix) {
+  std::vector<ByteString> names;
+  const std::wstring pattern = WideName(ByteString(prefix) + "*");
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    // The search also matches by the short 8.3 form of a name.
+    std::string name = Encoded(entry.cFileName, CP_UTF8);
+    if ((entry.dwFileAttributes & not_a_file) == 0 &&
+        StartsIgnoringCase(name, prefix)) {
+      names.push_back(name);
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  *file = TakeSlot(handle, name, false);
+  return true;
+}
+
+FileHandle OpenInput(const ByteString& name) {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_DIRECTORY) FailOnFile(name, "is not a regular file");
+  if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    FailOnFile(name, "is not a regular file");
+  }
+  return TakeSlot(handle, name, false);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Slot(file).handle, &size)) {
+    FailWithLastError(Slot(file).name, "cannot read its size");
+  }
+  return size.QuadPart;
+}
+
+void SetPosition(FileHandle file, std::int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (!SetFilePointerEx(Slot(file).handle, distance, nullptr, FILE_BEGIN)) {
+    FailWithLastError(Slot(file).name, "cannot set the position");
+  }
+}
+
+std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (!ReadFile(Slot(file).handle, into + done,
+                  static_cast<DWORD>(count - done), &got, nullptr)) {
+      FailWithLastError(Slot(file).name, "cannot read");
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
+  if (ReadBlock(file, into, count) != count) {
+    FailOnFile(Slot(file).name, "ends sooner than its size said");
+  }
+}
+
+// A read at an offset moves the file's position; it is put back, so that
+// this read, like pread, leaves the position to ReadBlock alone.
+std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
+                      std::size_t count) {
+  HANDLE handle = Slot(file).handle;
+  LARGE_INTEGER position;
+  const LARGE_INTEGER kHere = {};
+  if (offset < 0 ||
+      !SetFilePointerEx(handle, kHere, &position, FILE_CURRENT)) {
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    OVERLAPPED at = {};
+    const auto from = static_cast<std::uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, into + done, static_cast<DWORD>(count - done), &got,
+                  &at) ||
+        got == 0) {
+      break;
+    }
+    done += got;
+  }
+  SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  return done;
+}
+
+void CloseFile(FileHandle file) {
+  HANDLE handle = Slot(file).handle;
+  ByteString name = Slot(file).name;
+  FreeSlot(file);
+  if (!CloseHandle(handle)) FailWithLastError(name, "cannot close");
+}
+
+FileHandle CreateOutput(const ByteString& name) {
+  wchar_t temp_path[sizeof FileSlot::temp_path / sizeof(wchar_t)];
+  const std::wstring wide = WideName(name);
+  if (wide.size() > kMaxTextLength) {
+    FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
+  }
+  HANDLE handle = CreateTempFile(wide, temp_path);
+  if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
+  FileHandle file = TakeSlot(handle, name, true);
+  std::wcscpy(Slot(file).temp_path, temp_path);
+  return file;
+}
+
+void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(Slot(file).handle, from, static_cast<DWORD>(count),
+                   &written, nullptr)) {
+      FailWithLastError(Slot(file).name, "cannot write");
+    }
+    if (written == 0) FailWithError(Slot(file).name, "cannot write", ERROR_DISK_FULL);
+    from += written;
+    count -= written;
+    Slot(file).position += written;
+  }
+}
+
+std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+// A plain rename does not replace an existing file; MoveFileExW does, and
+// with write-through it returns only once the new name is on the disk.
+void CommitOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (!FlushFileBuffers(slot.handle)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  BOOL closed = CloseHandle(slot.handle);
+  slot.handle = INVALID_HANDLE_VALUE;
+  if (!closed) FailWithLastError(slot.name, "cannot write");
+  const std::wstring target = WideName(slot.name);
+  // Windows refuses a directory in the way as a denied access.
+  if (IsDirectory(target)) FailOnFile(slot.name, "cannot replace: Is a directory");
+  if (!MoveFileExW(slot.temp_path, target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    FailWithLastError(slot.name, "cannot replace");
+  }
+  FreeSlot(file);
+}
+
+void DiscardUnfinishedOutputs() {
+  for (FileSlot& slot : slots) {
+    if (slot.temp_path[0] == L'\0') continue;
+    if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
+    DeleteFileW(slot.temp_path);
+    slot.handle = INVALID_HANDLE_VALUE;
+    slot.temp_path[0] = L'\0';
+  }
+}
+
+}  // namespace vortrane

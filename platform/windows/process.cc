@@ -1,0 +1,39 @@
+// The end of the process on Windows, and the console events that end it
+// early: an interrupted run must leave no temporary file behind.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+namespace {
+
+// The exit code Windows gives a process that Ctrl-C ends.
+constexpr UINT kInterruptedExitCode = 0xC000013A;
+
+// Runs on a thread of its own while the run goes on, so it ends the process
+// itself rather than let the run write into a file just removed.
+BOOL WINAPI EndOnConsoleEvent(DWORD) {
+  DiscardUnfinishedOutputs();
+  RestoreTerminal();
+  ExitProcess(kInterruptedExitCode);
+}
+
+// Runs before main, so that every run is covered from its first step.
+const bool console_events_handled = [] {
+  SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
+  return true;
+}();
+
+}  // namespace
+
+void EndProgram(int code) {
+  FlushConsole();
+  DiscardUnfinishedOutputs();
+  RestoreTerminal();
+  std::exit(code);
+}
+
+}  // namespace vortrane
