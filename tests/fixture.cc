@@ -1,10 +1,12 @@
 // Test helpers: scratch directories, savefiles built to order, child runs.
 #include "tests/fixture.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -22,10 +24,9 @@
 namespace vortrane {
 
 void ScratchDirTest::SetUp() {
-  char tmpl[] = "/tmp/vortrane-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
-  previous_dir_ = std::filesystem::current_path();
+  dir_ = MakeScratchDir();
+  ASSERT_FALSE(dir_.empty());
+  previous_dir_ = std::filesystem::current_path().string();
   std::filesystem::current_path(dir_);
   ResetProgramState();
 }
@@ -103,6 +104,15 @@ std::string ArrangedSave(std::string_view head,
   return save + "M" + std::string(tail_after_marker);
 }
 
+// Child processes are made by fork on POSIX; fixture_windows.cc has the
+// Windows forms.
+#ifndef _WIN32
+
+std::string MakeScratchDir() {
+  char tmpl[] = "/tmp/vortrane-test-XXXXXX";
+  return mkdtemp(tmpl) != nullptr ? tmpl : "";
+}
+
 namespace {
 
 void WriteAllTo(int fd, std::string_view bytes) {
@@ -159,6 +169,8 @@ RunResult RunTool(std::string_view input) {
     std::_Exit(127);
   }, input);
 }
+
+#endif  // _WIN32
 
 void ResetProgramState() {
   for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};

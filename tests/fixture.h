@@ -13,6 +13,10 @@
 
 namespace vortrane {
 
+// A fresh directory under the system's temporary directory; empty when
+// none can be made.
+std::string MakeScratchDir();
+
 // A fresh directory that is the current directory while the test runs.
 class ScratchDirTest : public ::testing::Test {
  protected:

@@ -88,13 +88,18 @@ TEST_F(RunTest, AMissingSavefileEndsTheRunBeforeTheModePrompt) {
 TEST_F(RunTest, AnUpperCaseSavefileAndArmyFilesAreFound) {
   const std::string save = ArrangedSave("h", Armies(), "t");
   WriteFile("SAVEGAME.3", save);
+#ifndef _WIN32
+  // On Windows the two names are one file.
   WriteFile("Savegame.3", "not this one: SAVEGAME.3 comes first");
+#endif
   RunResult extract = RunTool("\n3\ne\n");
   EXPECT_EQ(extract.exit_code, 0);
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), Armies()[0]));
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "army3-" + std::to_string(i) + ".txt";
-    std::filesystem::rename(name, "ARMY3-" + std::to_string(i) + ".TXT");
+    const std::string army = ReadFile(name);
+    std::filesystem::remove(name);
+    WriteFile("ARMY3-" + std::to_string(i) + ".TXT", army);
   }
   RunResult build = RunTool("\n3\nb\n");
   EXPECT_EQ(build.exit_code, 0);
