@@ -1,10 +1,114 @@
-// The opening screen and the catalogue of savefiles.
+// The opening screen: the banner and help text, and the catalogue of the
+// savefiles in the current directory with their mission names and money.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "armies/armies.h"
 #include "driver/driver.h"
 
 namespace vortrane {
+namespace {
 
-void ShowHelpScreen() { WaitForKey(); }
+constexpr std::string_view TitleText = "Vortrane 1.0";
+constexpr std::string_view kBannerText =
+    "Army records out of a save and back again";
+constexpr int kBannerWidth = 80;
 
-void ListSavefiles() {}
+constexpr std::string_view kHelpText[] = {
+    "This program extracts the army records from a savegame for easier",
+    "editing. You can add numbers, magic items etc. without minding the",
+    "length of the records - the program takes care of this. So you can ",
+    "duplicate or shift magic items or refill your troops. You can also "
+    "exchange",
+    "units, f.i. delete the Black Avengers and take the Rijksguard instead.",
+    "What is not working is taking more units than you were allowed in the",
+    "savegame. That has nothing to do with the count-variable in the record.",
+    "The program asks first for the save you want to manipulate. You can "
+    "either",
+    "extract the army records from the save or built a new save from existing",
+    "records. The records are put in text files called \"Army[nr. of save]",
+    "-[armynr]\". Edit the first one for the usual stuff. Make sure your "
+    "editor",
+    "doesn't expand tabs to spaces. If you build a game from manipulated",
+    "records, the result is put in a file called \"savegame.x\". Make your",
+    "backups and copy it on an existing save, f.i. \"copy savegame.x "
+    "savegame.3.\"",
+    "",
+    "Copy it to your savegame directory and use it at your own risk.",
+};
+constexpr std::string_view kKeyPrompt = "Any key to continue...";
+
+constexpr int kNameWidth = 15;
+constexpr int kMissionWidth = MissionNameSize + 1;
+constexpr int kMoneyWidth = 10;
+constexpr std::string_view kRowArrow = " -> ";
+constexpr std::uint8_t kRuleCharacter = 0xC4;
+constexpr std::uint8_t kMissingByte = ' ';
+
+// A run of blanks, then a run of rule characters, and so on.
+struct RuleRun {
+  int blanks;
+  int rule;
+};
+constexpr RuleRun kRuleLine[] = {{0, 15}, {5, 33}, {4, 6}};
+
+void WriteHeader() {
+  WriteText("Savefilename", kNameWidth);
+  WriteText("    ");
+  WriteText("Your name of the mission   ", kMissionWidth);
+  WriteText("Money", kMoneyWidth);
+  EndLine();
+  ByteString rule;
+  for (RuleRun run : kRuleLine) {
+    rule.append(static_cast<std::size_t>(run.blanks), ' ');
+    rule.append(static_cast<std::size_t>(run.rule),
+                static_cast<char>(kRuleCharacter));
+  }
+  WriteLine(rule);
+}
+
+// A file that is short or cannot be read still gets its row: blanks for
+// the mission name's missing bytes, and money 0 unless both bytes are there.
+void WriteRow(const ByteString& name) {
+  std::uint8_t mission[MissionNameSize];
+  std::fill(std::begin(mission), std::end(mission), kMissingByte);
+  std::uint8_t money[2] = {};
+  FileHandle file;
+  if (TryOpenInput(name, &file)) {
+    TryReadAt(file, MissionNameOffset, mission, sizeof mission);
+    if (TryReadAt(file, MoneyOffset, money, sizeof money) != sizeof money) {
+      money[0] = money[1] = 0;
+    }
+    CloseFile(file);
+  }
+  WriteText(name, kNameWidth);
+  WriteText(kRowArrow);
+  WriteText(
+      std::string_view(reinterpret_cast<const char*>(mission), sizeof mission),
+      kMissionWidth);
+  WriteNumber(money[0] | money[1] << 8, kMoneyWidth);
+  EndLine();
+}
+
+}  // namespace
+
+void ShowHelpScreen() {
+  WriteText(TitleText);
+  WriteText(kBannerText, kBannerWidth - static_cast<int>(TitleText.size()));
+  EndLine();
+  for (std::string_view line : kHelpText) WriteLine(line);
+  WriteLine(kKeyPrompt);
+  WaitForKey();
+}
+
+void ListSavefiles() {
+  WriteHeader();
+  std::vector<ByteString> names = FindFiles(SavePrefix);
+  std::sort(names.begin(), names.end(), ComesBeforeInCatalogue);
+  for (const ByteString& name : names) WriteRow(name);
+  EndLine();
+}
 
 }  // namespace vortrane

@@ -13,7 +13,8 @@ namespace {
 constexpr std::string_view kSavePrompt =
     "Which Savefile do you want to modify? Enter the number in the file "
     "extension: ";
-constexpr std::string_view kModePrompt = "Build save or extract armies? (b/e): ";
+constexpr std::string_view kModePrompt =
+    "Build save or extract armies? (b/e): ";
 constexpr std::string_view kInvalidSaveNumber = "Come on, cut the crap ...";
 // The work buffer and the margin the memory manager needs beside it.
 constexpr std::uint32_t kWorkMemoryNeeded = 64528;

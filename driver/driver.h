@@ -27,6 +27,9 @@ bool AsksForBuild(std::string_view answer);
 void ShowHelpScreen();
 // Every savefile of the current directory with its mission name and money.
 void ListSavefiles();
+// The catalogue's order: letters without regard to case, runs of digits by
+// their value, so that savegame.2 comes before savegame.10.
+bool ComesBeforeInCatalogue(std::string_view a, std::string_view b);
 
 }  // namespace vortrane
 

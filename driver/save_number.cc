@@ -29,8 +29,9 @@ bool IsValidHex(std::string_view digits) {
 bool IsValidDecimal(std::string_view digits, bool negative) {
   if (digits.empty()) return false;
   const std::int64_t limit =
-      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-               : std::numeric_limits<std::int32_t>::max();
+      negative
+          ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+          : std::numeric_limits<std::int32_t>::max();
   std::int64_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;

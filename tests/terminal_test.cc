@@ -1,0 +1,174 @@
+// The tool at a real terminal, in a pseudo-terminal: the opening key read
+// without echo and consumed whole, and the terminal's settings given back.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+constexpr char kKeyPrompt[] = "Any key to continue...";
+constexpr char kSavePrompt[] = "Enter the number in the file extension: ";
+constexpr char kModePrompt[] = "(b/e): ";
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// The tool running on the slave side of a pseudo-terminal.
+class TerminalRun {
+ public:
+  TerminalRun() {
+    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (child_ == 0) {
+      execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool started() const { return child_ > 0; }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads until the output holds `text` behind everything read so far;
+  // returns the output from the previous wait on.
+  std::string WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const std::size_t start = seen_;
+    while (output_.find(text, start) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !ReadSome()) {
+        ADD_FAILURE() << "no \"" << text << "\" in " << output_.substr(start);
+        return output_.substr(start);
+      }
+    }
+    seen_ = output_.find(text, start) + text.size();
+    return output_.substr(start, seen_ - start);
+  }
+
+  // Reads the rest of the output and returns the exit code, or 128 and the
+  // signal's number.
+  int WaitForEnd() {
+    while (ReadSome()) {
+    }
+    int status = 0;
+    waitpid(child_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string RestOfOutput() const { return output_.substr(seen_); }
+
+  termios Settings() const {
+    termios settings{};
+    EXPECT_EQ(tcgetattr(master_, &settings), 0);
+    return settings;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool ReadSome() {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) return false;
+    char chunk[4096];
+    ssize_t got = read(master_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    output_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  std::string output_;
+  std::size_t seen_ = 0;
+};
+
+bool EchoesAndWaitsForLines(const termios& settings) {
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
+}
+
+class TerminalTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    WriteFile("savegame.3", ArrangedSave(std::string(300, 'h'),
+                                         {ArmyData("1"), ArmyData("2"),
+                                          ArmyData("3"), ArmyData("4")},
+                                         "tail"));
+  }
+};
+
+TEST_F(TerminalTest, AnyKeyIsConsumedWholeAndTheDialogueGoesOn) {
+  struct Key {
+    const char* name;
+    std::string codes;
+  };
+  const Key keys[] = {
+      {"a letter", "x"},   {"Enter", "\r"},
+      {"F1", "\x1bOP"},    {"F1 of the Linux console", "\x1b[[A"},
+      {"F5", "\x1b[15~"},  {"cursor up", "\x1b[A"},
+      {"Home", "\x1b[1~"}, {"a character of two UTF-8 bytes", "\xC3\xA9"},
+  };
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.name);
+    TerminalRun run;
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.WaitFor(kKeyPrompt).substr(0, 7), "\x1b[2J\x1b[H");
+    run.Type(key.codes);
+    const std::string catalogue = run.WaitFor(kSavePrompt);
+    // Nothing of the key is echoed, and the catalogue follows at once.
+    EXPECT_EQ(catalogue.substr(0, 5), "\r\n   ") << catalogue;
+    EXPECT_TRUE(EchoesAndWaitsForLines(run.Settings()));
+    run.Type("3\r");
+    // The typed line is echoed by the terminal: exactly what was typed.
+    EXPECT_EQ(run.WaitFor(kModePrompt).substr(0, 3), "3\r\n");
+    run.Type("e\r");
+    EXPECT_EQ(run.WaitForEnd(), 0);
+    EXPECT_EQ(run.RestOfOutput(),
+              "e\r\nWrote army3-1.txt.\r\nWrote army3-2.txt.\r\n"
+              "Wrote army3-3.txt.\r\nWrote army3-4.txt.\r\n");
+    EXPECT_EQ(run.output().find("\x1b[2J", 1), std::string::npos);
+  }
+}
+
+TEST_F(TerminalTest, CtrlCAtTheKeyPromptGivesTheTerminalBack) {
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  const termios before = run.Settings();
+  run.WaitFor(kKeyPrompt);
+  // The key prompt is written before the terminal is switched for the key;
+  // wait until the switch has happened, so that Ctrl-C meets it.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (EchoesAndWaitsForLines(run.Settings()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    usleep(1000);
+  }
+  EXPECT_FALSE(EchoesAndWaitsForLines(run.Settings()));
+  run.Type("\x03");
+  EXPECT_EQ(run.WaitForEnd(), 128 + SIGINT);
+  const termios after = run.Settings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"savegame.3"});
+}
+
+}  // namespace
+}  // namespace vortrane
