@@ -1,0 +1,94 @@
+// The platform's files where its two sides could part ways: reads at an
+// offset beside positioned reads, names outside ASCII, directories in the
+// way, and outputs that are never committed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class FilesTest : public ScratchDirTest {};
+
+std::string Bytes(const std::uint8_t* from, std::size_t count) {
+  return std::string(reinterpret_cast<const char*>(from), count);
+}
+
+TEST_F(FilesTest, AReadAtAnOffsetLeavesThePositionAlone) {
+  WriteFile("data", "0123456789");
+  FileHandle file = OpenInput("data");
+  std::uint8_t got[16] = {};
+  SetPosition(file, 2);
+  EXPECT_EQ(TryReadAt(file, 7, got, 2), 2u);
+  EXPECT_EQ(Bytes(got, 2), "78");
+  EXPECT_EQ(ReadBlock(file, got, 3), 3u);
+  EXPECT_EQ(Bytes(got, 3), "234");
+  EXPECT_EQ(TryReadAt(file, 8, got, 5), 2u);
+  EXPECT_EQ(TryReadAt(file, 10, got, 5), 0u);
+  EXPECT_EQ(TryReadAt(file, 400, got, 5), 0u);
+  EXPECT_EQ(ReadBlock(file, got, 16), 5u);
+  EXPECT_EQ(Bytes(got, 5), "56789");
+  CloseFile(file);
+}
+
+TEST_F(FilesTest, ANameTheSearchFindsOpensAgainWhateverItsCharacters) {
+  const std::string name = "savegame.\xC3\xA9t\xC3\xA9";  // "été" in UTF-8
+  {
+    std::ofstream out(std::filesystem::path(u8"savegame.\u00E9t\u00E9"),
+                      std::ios::binary);
+    out << "summer";
+  }
+  EXPECT_EQ(FindFiles("SaveGame."), Names{name});
+  FileHandle file = OpenInput(name);
+  EXPECT_EQ(FileSize(file), 6);
+  CloseFile(file);
+}
+
+TEST_F(FilesTest, ADirectoryIsNoInputFile) {
+  std::filesystem::create_directory("savegame.3");
+  FileHandle file = 0;
+  EXPECT_FALSE(TryOpenInput("savegame.3", &file));
+  RunResult run = RunInChild([] { OpenInput("savegame.3"); }, "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "savegame.3: is not a regular file\n");
+}
+
+TEST_F(FilesTest, AnOutputNeverCommittedLeavesNoFileBehind) {
+  WriteFile("army3-1.txt", "earlier");
+  RunResult run = RunInChild([] {
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    FileHandle first = CreateOutput("army3-1.txt");
+    WriteBlock(first, bytes, sizeof bytes);
+    FileHandle second = CreateOutput("savegame.x");
+    WriteBlock(second, bytes, sizeof bytes);
+    EndProgram(1);
+  }, "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(DirectoryNames(), Names{"army3-1.txt"});
+  EXPECT_EQ(ReadFile("army3-1.txt"), "earlier");
+}
+
+TEST_F(FilesTest, ACommittedOutputReplacesTheFileWhole) {
+  WriteFile("savegame.x", std::string(5000, 'o'));
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  FileHandle file = CreateOutput("savegame.x");
+  WriteBlock(file, bytes, sizeof bytes);
+  WriteBlock(file, bytes, 1);
+  EXPECT_EQ(OutputPosition(file), 4);
+  EXPECT_EQ(ReadFile("savegame.x"), std::string(5000, 'o'));
+  CommitOutput(file);
+  EXPECT_EQ(ReadFile("savegame.x"), "newn");
+  EXPECT_EQ(DirectoryNames(), Names{"savegame.x"});
+}
+
+}  // namespace
+}  // namespace vortrane
