@@ -13,8 +13,12 @@ namespace vortrane {
 // as a blank, 0x01 to 0x1F and 0x7F as their graphic characters.
 void AppendCp437AsUtf8(std::uint8_t byte, std::string& out);
 
+// Console output not yet written, in UTF-8; FlushConsole writes it.
+extern std::string pending_console_output;
 // Writes everything the console holds back.
 void FlushConsole();
+// Reads one byte of console input; returns false at its end.
+bool ReadInputByte(std::uint8_t* byte);
 // Puts the terminal back as the run found it; safe in a signal handler.
 void RestoreTerminal();
 // Removes the temporary file of every output not committed; safe in a

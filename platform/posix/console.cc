@@ -1,5 +1,5 @@
-// The console on POSIX: standard output and standard input, read a byte at a
-// time so that nothing typed ahead is taken from a later prompt.
+// The console on POSIX: standard output and standard input, and the key
+// read raw at a terminal.
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,8 +19,6 @@ constexpr std::uint8_t kEscape = 0x1B;
 // of a second: a terminal sends all codes of a key at once.
 constexpr cc_t kFollowingCodeWait = 1;
 
-std::string pending_output;
-
 // The settings found at the start of the key press; a signal handler reads
 // them, so they are plain data with a flag.
 termios saved_terminal;
@@ -35,22 +33,6 @@ void WriteAll(const char* bytes, std::size_t count) {
     if (written <= 0) return;
     bytes += written;
     count -= static_cast<std::size_t>(written);
-  }
-}
-
-void WritePadding(std::size_t text_length, int width) {
-  if (width > 0 && text_length < static_cast<std::size_t>(width)) {
-    pending_output.append(static_cast<std::size_t>(width) - text_length, ' ');
-  }
-}
-
-// Returns false at the end of the input.
-bool ReadByte(std::uint8_t* byte) {
-  for (;;) {
-    ssize_t got = read(STDIN_FILENO, byte, 1);
-    if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    return false;
   }
 }
 
@@ -71,16 +53,16 @@ void SetKeyMode(cc_t minimum_codes, cc_t wait) {
 // other than O or [ after ESC is the key Alt sent it with.
 void SkipEscapeSequence() {
   std::uint8_t byte = 0;
-  if (!ReadByte(&byte) || byte != '[') {
-    if (byte == 'O') ReadByte(&byte);
+  if (!ReadInputByte(&byte) || byte != '[') {
+    if (byte == 'O') ReadInputByte(&byte);
     return;
   }
-  if (!ReadByte(&byte)) return;
+  if (!ReadInputByte(&byte)) return;
   if (byte == '[') {
-    ReadByte(&byte);
+    ReadInputByte(&byte);
     return;
   }
-  while ((byte < 0x40 || byte > 0x7E) && ReadByte(&byte)) {
+  while ((byte < 0x40 || byte > 0x7E) && ReadInputByte(&byte)) {
   }
 }
 
@@ -96,7 +78,7 @@ void SkipRestOfKey(std::uint8_t first) {
                            : first >= 0xC0 ? 1
                                            : 0;
   std::uint8_t byte = 0;
-  while (continuation_bytes-- > 0 && ReadByte(&byte)) {
+  while (continuation_bytes-- > 0 && ReadInputByte(&byte)) {
   }
 }
 
@@ -105,7 +87,7 @@ void WaitForTerminalKey() {
   terminal_altered = 1;
   SetKeyMode(1, 0);
   std::uint8_t key = 0;
-  if (ReadByte(&key)) {
+  if (ReadInputByte(&key)) {
     SetKeyMode(0, kFollowingCodeWait);
     SkipRestOfKey(key);
   }
@@ -114,9 +96,18 @@ void WaitForTerminalKey() {
 
 }  // namespace
 
+bool ReadInputByte(std::uint8_t* byte) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
 void FlushConsole() {
-  WriteAll(pending_output.data(), pending_output.size());
-  pending_output.clear();
+  WriteAll(pending_console_output.data(), pending_console_output.size());
+  pending_console_output.clear();
 }
 
 void RestoreTerminal() {
@@ -126,28 +117,12 @@ void RestoreTerminal() {
 }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO)) pending_output.append("\x1b[2J\x1b[H");
-}
-
-void WriteText(std::string_view text, int width) {
-  WritePadding(text.size(), width);
-  for (char c : text) {
-    AppendCp437AsUtf8(static_cast<std::uint8_t>(c), pending_output);
-  }
-}
-
-void WriteNumber(std::int64_t value, int width) {
-  WriteText(std::to_string(value), width);
+  if (isatty(STDOUT_FILENO)) pending_console_output.append("\x1b[2J\x1b[H");
 }
 
 void EndLine() {
-  pending_output.push_back('\n');
+  pending_console_output.push_back('\n');
   FlushConsole();
-}
-
-void WriteLine(std::string_view text) {
-  WriteText(text);
-  EndLine();
 }
 
 void WaitForKey() {
@@ -157,25 +132,7 @@ void WaitForKey() {
     return;
   }
   std::uint8_t key;
-  ReadByte(&key);
-}
-
-ByteString ReadLine() {
-  FlushConsole();
-  ByteString line;
-  bool kept_carriage_return = false;
-  std::uint8_t byte = 0;
-  while (ReadByte(&byte) && byte != '\n') {
-    kept_carriage_return = false;
-    if (line.size() <= kMaxTextLength) {
-      line.push_back(static_cast<char>(byte));
-      kept_carriage_return = byte == '\r';
-    }
-  }
-  // A CR just before the LF is part of the line end.
-  if (byte == '\n' && kept_carriage_return) line.pop_back();
-  if (line.size() > kMaxTextLength) line.resize(kMaxTextLength);
-  return line;
+  ReadInputByte(&key);
 }
 
 }  // namespace vortrane

@@ -1,8 +1,7 @@
 // The console on Windows. At a console window, text goes out in UTF-16, so
 // that every code page 437 glyph shows whatever code page the window uses,
 // and a key is one key-down event. Piped, the bytes are those of the POSIX
-// side but for CR LF line ends, and input is read a byte at a time so that
-// nothing typed ahead is taken from a later prompt.
+// side but for CR LF line ends.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,8 +17,6 @@ constexpr char kLineEnd[] = "\r\n";
 // Code page 437: what a typed character becomes in a line.
 constexpr UINT kConsoleCodePage = 437;
 constexpr char kUnmappedCharacter = '?';
-
-std::string pending_output;
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -64,12 +61,6 @@ void WriteToFile(HANDLE out, const std::string& bytes) {
   }
 }
 
-void WritePadding(std::size_t text_length, int width) {
-  if (width > 0 && text_length < static_cast<std::size_t>(width)) {
-    pending_output.append(static_cast<std::size_t>(width) - text_length, ' ');
-  }
-}
-
 // Returns false at the end of the input; a pipe whose writer has gone is
 // its end too.
 bool ReadPipedByte(std::uint8_t* byte) {
@@ -95,11 +86,6 @@ bool ReadConsoleByte(std::uint8_t* byte) {
                       &unmapped);
   *byte = static_cast<std::uint8_t>(unmapped ? kUnmappedCharacter : converted);
   return true;
-}
-
-bool ReadByte(std::uint8_t* byte) {
-  if (IsConsole(GetStdHandle(STD_INPUT_HANDLE))) return ReadConsoleByte(byte);
-  return ReadPipedByte(byte);
 }
 
 // Shift, Ctrl, Alt and the lock keys alone are no key press: they only
@@ -148,14 +134,19 @@ void ClearConsoleWindow(HANDLE out) {
 
 }  // namespace
 
+bool ReadInputByte(std::uint8_t* byte) {
+  if (IsConsole(GetStdHandle(STD_INPUT_HANDLE))) return ReadConsoleByte(byte);
+  return ReadPipedByte(byte);
+}
+
 void FlushConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (IsConsole(out)) {
-    WriteToConsoleWindow(out, pending_output);
+    WriteToConsoleWindow(out, pending_console_output);
   } else {
-    WriteToFile(out, pending_output);
+    WriteToFile(out, pending_console_output);
   }
-  pending_output.clear();
+  pending_console_output.clear();
 }
 
 // Reading a key leaves the console's modes as they were.
@@ -168,25 +159,9 @@ void ClearScreen() {
   ClearConsoleWindow(out);
 }
 
-void WriteText(std::string_view text, int width) {
-  WritePadding(text.size(), width);
-  for (char c : text) {
-    AppendCp437AsUtf8(static_cast<std::uint8_t>(c), pending_output);
-  }
-}
-
-void WriteNumber(std::int64_t value, int width) {
-  WriteText(std::to_string(value), width);
-}
-
 void EndLine() {
-  pending_output.append(kLineEnd);
+  pending_console_output.append(kLineEnd);
   FlushConsole();
-}
-
-void WriteLine(std::string_view text) {
-  WriteText(text);
-  EndLine();
 }
 
 void WaitForKey() {
@@ -198,24 +173,6 @@ void WaitForKey() {
   }
   std::uint8_t key;
   ReadPipedByte(&key);
-}
-
-ByteString ReadLine() {
-  FlushConsole();
-  ByteString line;
-  bool kept_carriage_return = false;
-  std::uint8_t byte = 0;
-  while (ReadByte(&byte) && byte != '\n') {
-    kept_carriage_return = false;
-    if (line.size() <= kMaxTextLength) {
-      line.push_back(static_cast<char>(byte));
-      kept_carriage_return = byte == '\r';
-    }
-  }
-  // A CR just before the LF is part of the line end.
-  if (byte == '\n' && kept_carriage_return) line.pop_back();
-  if (line.size() > kMaxTextLength) line.resize(kMaxTextLength);
-  return line;
 }
 
 }  // namespace vortrane

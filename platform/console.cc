@@ -1,0 +1,59 @@
+// The console's text, the same on every side: field widths, the code page
+// 437 form of every byte written, and typed lines put together a byte at a
+// time so that nothing typed ahead is taken from a later prompt.
+#include <cstdint>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+
+std::string pending_console_output;
+
+namespace {
+
+void WritePadding(std::size_t text_length, int width) {
+  if (width > 0 && text_length < static_cast<std::size_t>(width)) {
+    pending_console_output.append(static_cast<std::size_t>(width) - text_length,
+                                  ' ');
+  }
+}
+
+}  // namespace
+
+void WriteText(std::string_view text, int width) {
+  WritePadding(text.size(), width);
+  for (char c : text) {
+    AppendCp437AsUtf8(static_cast<std::uint8_t>(c), pending_console_output);
+  }
+}
+
+void WriteNumber(std::int64_t value, int width) {
+  WriteText(std::to_string(value), width);
+}
+
+void WriteLine(std::string_view text) {
+  WriteText(text);
+  EndLine();
+}
+
+ByteString ReadLine() {
+  FlushConsole();
+  ByteString line;
+  bool kept_carriage_return = false;
+  std::uint8_t byte = 0;
+  while (ReadInputByte(&byte) && byte != '\n') {
+    kept_carriage_return = false;
+    if (line.size() <= kMaxTextLength) {
+      line.push_back(static_cast<char>(byte));
+      kept_carriage_return = byte == '\r';
+    }
+  }
+  // A CR just before the LF is part of the line end.
+  if (byte == '\n' && kept_carriage_return) line.pop_back();
+  if (line.size() > kMaxTextLength) line.resize(kMaxTextLength);
+  return line;
+}
+
+}  // namespace vortrane
