@@ -52,6 +52,18 @@ void Pass() {
   }
 }
 
+// Carries the bytes from ScanPos on to the front of the window and ends the
+// pass, or, at the end of the file, leaves the margin untested.
+void CarryOrStop() {
+  if (ScanRemaining == 0) return;
+  const std::int32_t position = ScanPos;
+  std::memmove(ScanBuffer + 1, ScanBuffer + position,
+               static_cast<std::size_t>(ScanFill - position + 1));
+  ScanBase += position - 1;
+  ScanCarry = position - 1;
+  ScanPos = ScanFill;
+}
+
 }  // namespace
 
 void ScanFile() {
@@ -78,20 +90,27 @@ void ScanFile() {
 }
 
 void MatchStep() {
-  const std::int32_t position = ScanPos;
-  const std::int32_t fill = ScanFill;
-  if (position > fill - ScanMargin) {
-    if (ScanRemaining == 0) return;
-    std::memmove(ScanBuffer + 1, ScanBuffer + position,
-                 static_cast<std::size_t>(fill - position + 1));
-    ScanBase += position - 1;
-    ScanCarry = position - 1;
-    ScanPos = fill;
+  const std::int32_t last_tested = ScanFill - ScanMargin;
+  if (ScanPos > last_tested) {
+    CarryOrStop();
     return;
   }
   const auto* pattern = reinterpret_cast<const std::uint8_t*>(ScanPattern.data());
   const std::int32_t length = static_cast<std::int32_t>(ScanPattern.size());
-  if (ScanBuffer[position] != pattern[0]) return;
+  // A position whose byte is not the pattern's first cannot start a match,
+  // so the step goes straight to the next one that can. It stops at the last
+  // tested position at the latest: the pass then enters the end margin where
+  // a byte-by-byte step would, and carries and refills come out the same.
+  const void* candidate = std::memchr(
+      ScanBuffer + ScanPos, pattern[0],
+      static_cast<std::size_t>(last_tested - ScanPos + 1));
+  if (candidate == nullptr) {
+    ScanPos = last_tested;
+    return;
+  }
+  const auto position = static_cast<std::int32_t>(
+      static_cast<const std::uint8_t*>(candidate) - ScanBuffer);
+  ScanPos = position;
   for (std::int32_t k = length; k >= 1; --k) {
     if (ScanBuffer[position + k - 1] != pattern[k - 1]) return;
   }
