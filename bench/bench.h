@@ -34,9 +34,9 @@ void ReadThrough(const std::string& path);
 // --- Child processes (children.cc) -----------------------------------------
 
 struct ChildRun {
-  double seconds = 0;          // wall time from fork to reaped
+  double seconds = 0;  // wall time from fork to reaped
   std::int64_t peak_rss_kib = 0;
-  bool succeeded = false;      // exited with code 0
+  bool succeeded = false;  // exited with code 0
 };
 
 // Runs argv[0] in `dir` with stdin from `input` and stdout to `output`.
@@ -49,11 +49,11 @@ std::int64_t LaunchFloorKib();
 // --- Benchmarks (scan_bench.cc, run_bench.cc) ------------------------------
 
 struct Plan {
-  std::string dir;                      // the temporary directory
+  std::string dir;  // the temporary directory
   std::vector<std::int64_t> scan_sizes;
-  std::int64_t small_save = 0;          // for the memory comparison
-  std::int64_t large_save = 0;          // for the timed runs
-  int iterations = 0;                   // 0: let the library decide
+  std::int64_t small_save = 0;  // for the memory comparison
+  std::int64_t large_save = 0;  // for the timed runs
+  int iterations = 0;           // 0: let the library decide
 };
 
 void RegisterScanBenchmarks(const Plan& plan);

@@ -1,12 +1,12 @@
 // The performance goals, checked against the figures of the run that just
 // ended: each as a ratio of two measured times, and the tool's peak memory
 // on the small and the large savefile.
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/bench.h"
 
@@ -28,8 +28,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool is_median = run.run_type == Run::RT_Aggregate &&
-                             run.aggregate_name == "median";
+      const bool is_median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !is_median) continue;
       Figure& figure = figures[run.run_name.function_name];
       if (figure.millis >= 0 && !is_median) continue;
@@ -65,12 +65,11 @@ void Growth(const char* goal, const Figure& small, const Figure& large) {
     return;
   }
   const double growth = large.peak_rss_kib - small.peak_rss_kib;
-  std::printf("%-46s %9.0f KiB - %9.0f KiB = %5.0f KiB  (goal |.| <= %.0f)  %s\n",
-              goal, large.peak_rss_kib, small.peak_rss_kib, growth,
-              kMaxPeakGrowthKib,
-              growth <= kMaxPeakGrowthKib && growth >= -kMaxPeakGrowthKib
-                  ? "met"
-                  : "MISSED");
+  std::printf(
+      "%-46s %9.0f KiB - %9.0f KiB = %5.0f KiB  (goal |.| <= %.0f)  %s\n", goal,
+      large.peak_rss_kib, small.peak_rss_kib, growth, kMaxPeakGrowthKib,
+      growth <= kMaxPeakGrowthKib && growth >= -kMaxPeakGrowthKib ? "met"
+                                                                  : "MISSED");
 }
 
 }  // namespace

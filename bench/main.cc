@@ -8,6 +8,7 @@
 // is known to work; its figures say nothing about the goals. The generated
 // files lie in a temporary directory that is removed however the
 // benchmarks end.
+#include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/bench.h"
 

@@ -2,6 +2,7 @@
 // savefile, beside cat, cp and grep over the large one. Each savefile lies
 // alone in its directory with its army files, so the opening screen's
 // catalogue lists that one save.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/bench.h"
 
@@ -30,8 +29,8 @@ struct Scene {
   std::string save;     // its path
   std::string extract;  // piped answers
   std::string build;
-  std::string output;   // the children's standard output
-  std::string copy;     // cp's target
+  std::string output;  // the children's standard output
+  std::string copy;    // cp's target
 };
 
 Scene MakeScene(const Plan& plan, std::int64_t size) {
@@ -64,8 +63,9 @@ int CountOf(const std::string& path, const std::string& text) {
 void Timed(benchmark::State& state, const ChildRun& run, const char* what) {
   if (!run.succeeded) Fail(std::string(what) + " did not end well");
   state.SetIterationTime(run.seconds);
-  state.counters["peak_rss_kib"] = std::max(
-      state.counters["peak_rss_kib"].value, static_cast<double>(run.peak_rss_kib));
+  state.counters["peak_rss_kib"] =
+      std::max(state.counters["peak_rss_kib"].value,
+               static_cast<double>(run.peak_rss_kib));
 }
 
 void Extract(benchmark::State& state, const Scene& s) {
@@ -83,7 +83,8 @@ void Build(benchmark::State& state, const Scene& s) {
   }
   const std::string rebuilt = s.dir + "/" + kRebuilt;
   for (auto _ : state) {
-    Timed(state, RunChild({VORTRANE_BINARY}, s.dir, s.build, s.output), "build");
+    Timed(state, RunChild({VORTRANE_BINARY}, s.dir, s.build, s.output),
+          "build");
     // The armies are unchanged, so the rebuilt save is the save itself.
     if (SizeOf(rebuilt) != SizeOf(s.save)) Fail("build wrote a wrong size");
     unlink(rebuilt.c_str());
@@ -93,7 +94,8 @@ void Build(benchmark::State& state, const Scene& s) {
 
 void Cat(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(state, RunChild({"cat", s.save}, s.dir, s.extract, "/dev/null"), "cat");
+    Timed(state, RunChild({"cat", s.save}, s.dir, s.extract, "/dev/null"),
+          "cat");
   }
 }
 
@@ -108,9 +110,10 @@ void Copy(benchmark::State& state, const Scene& s) {
 // grep's output goes to a file: with /dev/null it stops at the first match.
 void Grep(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(state,
-          RunChild({"grep", "-obaF", "RMY", s.save}, s.dir, s.extract, s.output),
-          "grep");
+    Timed(
+        state,
+        RunChild({"grep", "-obaF", "RMY", s.save}, s.dir, s.extract, s.output),
+        "grep");
   }
   if (CountOf(s.output, ":RMY") != kArmies) Fail("grep missed tags");
 }

@@ -2,6 +2,7 @@
 // files of every planned size: ScanFile with the program's own hooks; read()
 // calls through a window of the same size; memmem over the bytes already in
 // memory.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "armies/armies.h"
 #include "bench/bench.h"
@@ -43,7 +42,8 @@ void ReadFloor(benchmark::State& state, const std::string& path,
     total = 0;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ssize_t got;
-    while ((got = read(fd, window.data() + 1, kScanWindowData)) > 0) total += got;
+    while ((got = read(fd, window.data() + 1, kScanWindowData)) > 0)
+      total += got;
     close(fd);
   }
   if (total != size) Fail("read() fell short on " + path);
@@ -97,8 +97,8 @@ void RegisterScanBenchmarks(const Plan& plan) {
         {"scan/read_floor", ReadFloor},
         {"scan/memmem", SearchInMemory}};
     for (const auto& [name, body] : kinds) {
-      auto* b = benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), body,
-                                             path, size);
+      auto* b = benchmark::RegisterBenchmark(
+          (std::string(name) + suffix).c_str(), body, path, size);
       b->Unit(benchmark::kMillisecond)->UseRealTime();
       if (plan.iterations > 0) b->Iterations(plan.iterations);
     }

@@ -25,6 +25,18 @@ std::int64_t ScanRemaining = 0;
 
 namespace {
 
+// The stretch of window positions that NextMatch filters at once.
+constexpr std::int32_t kScanBlock = 256;
+
+// Where the compiler can choose the widest vector unit when the program
+// starts, the search takes it: it then tests twice the bytes per step.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define VORTRANE_WIDEST_VECTORS \
+  __attribute__((target_clones("avx2", "default")))
+#else
+#define VORTRANE_WIDEST_VECTORS
+#endif
+
 [[noreturn]] void StopWithMessage(std::string_view message) {
   WriteLine(message);
   EndProgram(0);
@@ -64,6 +76,54 @@ void CarryOrStop() {
   ScanPos = ScanFill;
 }
 
+// Compares the rest of the pattern from its last byte backwards; the first
+// byte is known to be equal.
+bool PatternAt(std::int32_t position) {
+  const auto* pattern =
+      reinterpret_cast<const std::uint8_t*>(ScanPattern.data());
+  for (auto k = static_cast<std::int32_t>(ScanPattern.size()); k >= 2; --k) {
+    if (ScanBuffer[position + k - 1] != pattern[k - 1]) return false;
+  }
+  return true;
+}
+
+// Whether some position of the block at `from` holds the pattern's first
+// byte and, `last_at` further on, its last. Without a branch per byte the
+// compiler can test many bytes at once, so a block without a candidate
+// costs little more than reading it, however common either byte is alone.
+bool BlockMayMatch(const std::uint8_t* from, std::uint8_t first,
+                   std::uint8_t last, std::int32_t last_at) {
+  const std::uint8_t* const at_last = from + last_at;
+  std::uint8_t any = 0;
+#pragma GCC unroll 16
+  for (std::int32_t k = 0; k < kScanBlock; ++k) {
+    any |=
+        static_cast<std::uint8_t>(-(from[k] == first) & -(at_last[k] == last));
+  }
+  return any != 0;
+}
+
+// The first position from `from` to `to` at which the pattern begins, or 0.
+VORTRANE_WIDEST_VECTORS std::int32_t NextMatch(std::int32_t from,
+                                               std::int32_t to) {
+  const auto last_at = static_cast<std::int32_t>(ScanPattern.size()) - 1;
+  const auto first = static_cast<std::uint8_t>(ScanPattern[0]);
+  const auto last = static_cast<std::uint8_t>(ScanPattern[last_at]);
+  std::int32_t block_end = from;
+  for (std::int32_t p = from; p <= to; ++p) {
+    if (p == block_end) {
+      while (p + kScanBlock - 1 <= to &&
+             !BlockMayMatch(ScanBuffer + p, first, last, last_at)) {
+        p += kScanBlock;
+      }
+      if (p > to) break;
+      block_end = p + kScanBlock;
+    }
+    if (ScanBuffer[p] == first && PatternAt(p)) return p;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void ScanFile() {
@@ -95,27 +155,17 @@ void MatchStep() {
     CarryOrStop();
     return;
   }
-  const auto* pattern = reinterpret_cast<const std::uint8_t*>(ScanPattern.data());
-  const std::int32_t length = static_cast<std::int32_t>(ScanPattern.size());
-  // A position whose byte is not the pattern's first cannot start a match,
-  // so the step goes straight to the next one that can. It stops at the last
-  // tested position at the latest: the pass then enters the end margin where
-  // a byte-by-byte step would, and carries and refills come out the same.
-  const void* candidate = std::memchr(
-      ScanBuffer + ScanPos, pattern[0],
-      static_cast<std::size_t>(last_tested - ScanPos + 1));
-  if (candidate == nullptr) {
+  // The positions before the next match cannot start one, so the step passes
+  // over all of them in one call. It stops at the last tested position at
+  // the latest: the pass then enters the end margin where a step of one
+  // position per call would, and carries and refills come out the same.
+  const std::int32_t position = NextMatch(ScanPos, last_tested);
+  if (position == 0) {
     ScanPos = last_tested;
     return;
   }
-  const auto position = static_cast<std::int32_t>(
-      static_cast<const std::uint8_t*>(candidate) - ScanBuffer);
-  ScanPos = position;
-  for (std::int32_t k = length; k >= 1; --k) {
-    if (ScanBuffer[position + k - 1] != pattern[k - 1]) return;
-  }
   ScanCarry = position - 1;
-  ScanPos = position + length - 1;
+  ScanPos = position + static_cast<std::int32_t>(ScanPattern.size()) - 1;
   MatchHook();
 }
 

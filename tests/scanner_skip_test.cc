@@ -2,14 +2,14 @@
 // carry, refill and reported match must come out as they do for a step that
 // tests one position per call; these cases put the pattern's first byte at
 // the edges where a jump could go wrong.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "scanner/scanner.h"
@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::int64_t W = kScanWindowData;
 constexpr std::int64_t kMargin = 8;
+// The step looks for candidates in blocks of this many positions, counted
+// from the position it is called at.
+constexpr std::int64_t kBlock = 256;
 
 // A scan without matches near the window ends carries the last kMargin
 // bytes of every full window, so window k (from 1) begins at offset
@@ -53,7 +56,7 @@ Event Snapshot(bool is_match) {
   if (!is_match) {
     window.assign(reinterpret_cast<const char*>(ScanBuffer + 1), ScanFill);
   }
-  return {is_match, ScanBase, ScanCarry, ScanPos,
+  return {is_match, ScanBase,      ScanCarry, ScanPos,
           ScanFill, ScanRemaining, window};
 }
 
@@ -117,6 +120,12 @@ std::string Laid(std::int64_t size, const std::vector<Placed>& placed) {
   return bytes;
 }
 
+std::string Repeated(const std::string& unit, std::int64_t size) {
+  std::string bytes;
+  while (static_cast<std::int64_t>(bytes.size()) < size) bytes += unit;
+  return bytes.substr(0, static_cast<std::size_t>(size));
+}
+
 struct SkipCase {
   const char* name;
   std::string pattern;
@@ -127,30 +136,56 @@ struct SkipCase {
 std::vector<SkipCase> SkipCases() {
   const std::string eight = "RRRRRRRR";
   return {
-      {"LoneFirstByteAtLastTestedThenMatchInMargin", "RMY",
+      {"LoneFirstByteAtLastTestedThenMatchInMargin",
+       "RMY",
        Laid(2 * W, {{LastTested(1), "R"}, {FirstInMargin(1), "RMY"}}),
        {FirstInMargin(1)}},
-      {"MatchAtLastTestedCarriesWhatIsLeft", "RMY",
+      {"MatchAtLastTestedCarriesWhatIsLeft",
+       "RMY",
        Laid(3 * W, {{LastTested(1), "RMY"}, {LastTested(1) + 3, "RMY"}}),
        {LastTested(1), LastTested(1) + 3}},
-      {"LongPatternAtLastTestedCarriesOneByte", eight,
+      {"LongPatternAtLastTestedCarriesOneByte",
+       eight,
        Laid(2 * W, {{LastTested(1), eight}, {LastTested(1) + 8, eight}}),
        {LastTested(1), LastTested(1) + 8}},
-      {"FirstByteOnlyInTheMargin", "RMY",
+      {"FirstByteOnlyInTheMargin",
+       "RMY",
        Laid(2 * W, {{FirstInMargin(1) + 2, "RMY"}, {W - 1, "R"}}),
        {FirstInMargin(1) + 2}},
-      {"OneBytePatternAtEveryWindowEdge", "R",
-       Laid(3 * W, {{LastTested(1), "RR"}, {W - 1, "R"}, {LastTested(2), "RR"},
-                    {3 * W - 9, "R"}, {3 * W - 8, "R"}}),
+      {"OneBytePatternAtEveryWindowEdge",
+       "R",
+       Laid(3 * W, {{LastTested(1), "RR"},
+                    {W - 1, "R"},
+                    {LastTested(2), "RR"},
+                    {3 * W - 9, "R"},
+                    {3 * W - 8, "R"}}),
        {LastTested(1), FirstInMargin(1), W - 1, LastTested(2), FirstInMargin(2),
         3 * W - 9}},
-      {"StraddlingMatchAndMatchAtTheFileLastTested", "RMY",
-       Laid(W + 100, {{W - 2, "RMY"}, {W + 91, "RMY"}}), {W - 2, W + 91}},
-      {"ShortLastWindowIsNotTested", "RMY",
-       Laid(W + 2, {{W - 9, "RMY"}, {W - 6, "R"}, {W - 1, "RMY"}}), {W - 9}},
+      {"StraddlingMatchAndMatchAtTheFileLastTested",
+       "RMY",
+       Laid(W + 100, {{W - 2, "RMY"}, {W + 91, "RMY"}}),
+       {W - 2, W + 91}},
+      {"ShortLastWindowIsNotTested",
+       "RMY",
+       Laid(W + 2, {{W - 9, "RMY"}, {W - 6, "R"}, {W - 1, "RMY"}}),
+       {W - 9}},
+      {"MatchAtTheLastPositionOfASearchBlock",
+       "RMY",
+       Laid(2 * W, {{kBlock - 1, "RMY"}, {2 * kBlock + 1, "RMY"}}),
+       {kBlock - 1, 2 * kBlock + 1}},
+      {"MatchAtTheFirstPositionOfASearchBlock",
+       "RMY",
+       Laid(2 * W, {{kBlock, "RMY"}}),
+       {kBlock}},
+      {"FirstAndLastBytesWithoutTheMiddle",
+       "RMY",
+       Repeated("RxY", 3 * W) + "RMY" + Laid(20, {}),
+       {3 * W}},
       {"NoFirstByteAnywhere", "RMY", Laid(3 * W + 17, {}), {}},
-      {"EveryPositionACandidate", "RM",
-       std::string(2 * W, 'R') + "RM" + Laid(20, {}), {2 * W}},
+      {"EveryPositionACandidate",
+       "RM",
+       std::string(2 * W, 'R') + "RM" + Laid(20, {}),
+       {2 * W}},
   };
 }
 
