@@ -46,16 +46,22 @@ constexpr double kMaxExtractOverGrep = 1.0;
 constexpr double kMaxBuildOverCp = 2.0;
 constexpr double kMaxPeakGrowthKib = 1024;
 
-void Ratio(const char* goal, const Figure& top, const Figure& bottom,
+// A limit of 0 marks a figure shown for comparison, not a goal.
+void Ratio(const char* what, const Figure& top, const Figure& bottom,
            double limit, bool strictly) {
   if (top.millis < 0 || bottom.millis <= 0) {
-    std::printf("%-46s not measured in this run\n", goal);
+    std::printf("%-46s not measured in this run\n", what);
     return;
   }
   const double ratio = top.millis / bottom.millis;
+  std::printf("%-46s %9.2f ms / %9.2f ms = %5.2f", what, top.millis,
+              bottom.millis, ratio);
+  if (limit == 0) {
+    std::printf("  (for comparison)\n");
+    return;
+  }
   const bool met = strictly ? ratio < limit : ratio <= limit;
-  std::printf("%-46s %9.2f ms / %9.2f ms = %5.2f  (goal %s %.1f)  %s\n", goal,
-              top.millis, bottom.millis, ratio, strictly ? "<" : "<=", limit,
+  std::printf("  (goal %s %.1f)  %s\n", strictly ? "<" : "<=", limit,
               met ? "met" : "MISSED");
 }
 
@@ -84,12 +90,19 @@ void RunAndReportGoals(const Plan& plan) {
   const std::string small = "/" + SizeName(plan.small_save);
   std::printf("\nGoals (%s scan file, %s and %s savefiles)\n", scan.c_str() + 1,
               small.c_str() + 1, large.c_str() + 1);
+  if (plan.iterations > 0) {
+    std::printf(
+        "(a smoke run over tiny files: these ratios do not judge the "
+        "goals)\n");
+  }
   Ratio("ScanFile / read() floor", f["scan/ScanFile" + scan],
         f["scan/read_floor" + scan], kMaxScanOverFloor, false);
   Ratio("extract run / grep -obaF RMY", f["run/extract" + large],
         f["run/grep" + large], kMaxExtractOverGrep, true);
   Ratio("build run / cp", f["run/build" + large], f["run/cp" + large],
         kMaxBuildOverCp, false);
+  Ratio("build run / (cp, then sync of the copy)", f["run/build" + large],
+        f["run/cp+sync" + large], 0, false);
   Growth("extract peak memory, large - small save", f["run/extract" + small],
          f["run/extract" + large]);
   Growth("build peak memory, large - small save", f["run/build" + small],

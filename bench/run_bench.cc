@@ -107,6 +107,20 @@ void Copy(benchmark::State& state, const Scene& s) {
   }
 }
 
+// cp leaves its copy in the page cache, while the tool flushes what it
+// writes to the disk before it puts it in place: this copy does both.
+void CopyAndSync(benchmark::State& state, const Scene& s) {
+  for (auto _ : state) {
+    ChildRun run = RunChild({"cp", s.save, s.copy}, s.dir, s.extract, s.output);
+    const ChildRun sync =
+        RunChild({"sync", s.copy}, s.dir, s.extract, s.output);
+    run.seconds += sync.seconds;
+    run.succeeded = run.succeeded && sync.succeeded;
+    Timed(state, run, "cp and sync");
+    unlink(s.copy.c_str());
+  }
+}
+
 // grep's output goes to a file: with /dev/null it stops at the first match.
 void Grep(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
@@ -140,6 +154,7 @@ void RegisterRunBenchmarks(const Plan& plan) {
   }
   Register(plan, "cat", Cat, large, plan.large_save);
   Register(plan, "cp", Copy, large, plan.large_save);
+  Register(plan, "cp+sync", CopyAndSync, large, plan.large_save);
   Register(plan, "grep", Grep, large, plan.large_save);
 }
 
