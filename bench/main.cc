@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,18 @@ bool AnyFailure() { return failed; }
 
 }  // namespace vortrane::bench
 
+namespace {
+
+volatile pid_t worker_group = 0;
+
+// The worker and the programs it runs form a group of their own; an
+// interrupt of this process ends all of them.
+void PassOn(int signal_number) {
+  if (worker_group > 0) kill(-worker_group, signal_number);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vortrane::bench;
   const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
@@ -77,15 +90,18 @@ int main(int argc, char** argv) {
   std::fflush(nullptr);
   const pid_t worker = fork();
   if (worker == 0) {
+    setpgid(0, 0);
     const int code = RunBenchmarks(argc, argv, smoke, dir);
     std::fflush(nullptr);
     _exit(code);
   }
-  // An interrupt reaches the worker; this process outlives it to clean up.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
+  setpgid(worker, worker);
+  worker_group = worker;
+  std::signal(SIGINT, PassOn);
+  std::signal(SIGTERM, PassOn);
   int status = 0;
-  waitpid(worker, &status, 0);
+  while (waitpid(worker, &status, 0) < 0 && errno == EINTR) {
+  }
   RemoveTree(dir);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
