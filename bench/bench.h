@@ -56,9 +56,14 @@ struct Plan {
   int iterations = 0;           // 0: let the library decide
 };
 
+// Each generates the files its benchmarks read.
 void RegisterScanBenchmarks(const Plan& plan);
 void RegisterRunBenchmarks(const Plan& plan);
-// Marks the run as failed: the program ends with a non-zero code.
+
+// --- Outcome (main.cc) ------------------------------------------------------
+
+// Reports a wrong result of a measured program: the benchmarks go on, and
+// the program ends with a non-zero code.
 void Fail(const std::string& what);
 bool AnyFailure();
 
