@@ -25,6 +25,18 @@ std::int64_t ScanRemaining = 0;
 
 namespace {
 
+// The stretch of window positions that NextMatch filters at once.
+constexpr std::int32_t kScanBlock = 256;
+
+// Where the compiler can choose the widest vector unit when the program
+// starts, the search takes it: it then tests twice the bytes per step.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define VORTRANE_WIDEST_VECTORS \
+  __attribute__((target_clones("avx2", "default")))
+#else
+#define VORTRANE_WIDEST_VECTORS
+#endif
+
 [[noreturn]] void StopWithMessage(std::string_view message) {
   WriteLine(message);
   EndProgram(0);
@@ -50,6 +62,66 @@ void Pass() {
     ByteHook();
     if (ScanPos >= ScanFill) return;
   }
+}
+
+// Carries the bytes from ScanPos on to the front of the window and ends the
+// pass, or, at the end of the file, leaves the margin untested.
+void CarryOrStop() {
+  if (ScanRemaining == 0) return;
+  const std::int32_t position = ScanPos;
+  std::memmove(ScanBuffer + 1, ScanBuffer + position,
+               static_cast<std::size_t>(ScanFill - position + 1));
+  ScanBase += position - 1;
+  ScanCarry = position - 1;
+  ScanPos = ScanFill;
+}
+
+// Compares the rest of the pattern from its last byte backwards; the first
+// byte is known to be equal.
+bool PatternAt(std::int32_t position) {
+  const auto* pattern =
+      reinterpret_cast<const std::uint8_t*>(ScanPattern.data());
+  for (auto k = static_cast<std::int32_t>(ScanPattern.size()); k >= 2; --k) {
+    if (ScanBuffer[position + k - 1] != pattern[k - 1]) return false;
+  }
+  return true;
+}
+
+// Whether some position of the block at `from` holds the pattern's first
+// byte and, `last_at` further on, its last. Without a branch per byte the
+// compiler can test many bytes at once, so a block without a candidate
+// costs little more than reading it, however common either byte is alone.
+bool BlockMayMatch(const std::uint8_t* from, std::uint8_t first,
+                   std::uint8_t last, std::int32_t last_at) {
+  const std::uint8_t* const at_last = from + last_at;
+  std::uint8_t any = 0;
+#pragma GCC unroll 16
+  for (std::int32_t k = 0; k < kScanBlock; ++k) {
+    any |=
+        static_cast<std::uint8_t>(-(from[k] == first) & -(at_last[k] == last));
+  }
+  return any != 0;
+}
+
+// The first position from `from` to `to` at which the pattern begins, or 0.
+VORTRANE_WIDEST_VECTORS std::int32_t NextMatch(std::int32_t from,
+                                               std::int32_t to) {
+  const auto last_at = static_cast<std::int32_t>(ScanPattern.size()) - 1;
+  const auto first = static_cast<std::uint8_t>(ScanPattern[0]);
+  const auto last = static_cast<std::uint8_t>(ScanPattern[last_at]);
+  std::int32_t block_end = from;
+  for (std::int32_t p = from; p <= to; ++p) {
+    if (p == block_end) {
+      while (p + kScanBlock - 1 <= to &&
+             !BlockMayMatch(ScanBuffer + p, first, last, last_at)) {
+        p += kScanBlock;
+      }
+      if (p > to) break;
+      block_end = p + kScanBlock;
+    }
+    if (ScanBuffer[p] == first && PatternAt(p)) return p;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -78,25 +150,22 @@ void ScanFile() {
 }
 
 void MatchStep() {
-  const std::int32_t position = ScanPos;
-  const std::int32_t fill = ScanFill;
-  if (position > fill - ScanMargin) {
-    if (ScanRemaining == 0) return;
-    std::memmove(ScanBuffer + 1, ScanBuffer + position,
-                 static_cast<std::size_t>(fill - position + 1));
-    ScanBase += position - 1;
-    ScanCarry = position - 1;
-    ScanPos = fill;
+  const std::int32_t last_tested = ScanFill - ScanMargin;
+  if (ScanPos > last_tested) {
+    CarryOrStop();
     return;
   }
-  const auto* pattern = reinterpret_cast<const std::uint8_t*>(ScanPattern.data());
-  const std::int32_t length = static_cast<std::int32_t>(ScanPattern.size());
-  if (ScanBuffer[position] != pattern[0]) return;
-  for (std::int32_t k = length; k >= 1; --k) {
-    if (ScanBuffer[position + k - 1] != pattern[k - 1]) return;
+  // The positions before the next match cannot start one, so the step passes
+  // over all of them in one call. It stops at the last tested position at
+  // the latest: the pass then enters the end margin where a step of one
+  // position per call would, and carries and refills come out the same.
+  const std::int32_t position = NextMatch(ScanPos, last_tested);
+  if (position == 0) {
+    ScanPos = last_tested;
+    return;
   }
   ScanCarry = position - 1;
-  ScanPos = position + length - 1;
+  ScanPos = position + static_cast<std::int32_t>(ScanPattern.size()) - 1;
   MatchHook();
 }
 

@@ -48,7 +48,9 @@ extern std::int64_t ScanRemaining;   // bytes of the file not yet read
 // add it to ScanBase.
 void ScanFile();
 
-// The standard ByteHook. While MatchHook runs, the match occupies window
+// The standard ByteHook. It passes over the positions that cannot begin a
+// match in one call, never into the end margin, so it is called far less
+// often than once per position. While MatchHook runs, the match occupies window
 // indexes ScanCarry + 1 to ScanPos, and its first byte lies at file offset
 // ScanBase + ScanCarry. Matches come in ascending order and never overlap;
 // none is reported that begins within the file's last ScanMargin bytes.
