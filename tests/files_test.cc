@@ -64,14 +64,16 @@ TEST_F(FilesTest, ADirectoryIsNoInputFile) {
 
 TEST_F(FilesTest, AnOutputNeverCommittedLeavesNoFileBehind) {
   WriteFile("army3-1.txt", "earlier");
-  RunResult run = RunInChild([] {
-    const std::uint8_t bytes[] = {'n', 'e', 'w'};
-    FileHandle first = CreateOutput("army3-1.txt");
-    WriteBlock(first, bytes, sizeof bytes);
-    FileHandle second = CreateOutput("savegame.x");
-    WriteBlock(second, bytes, sizeof bytes);
-    EndProgram(1);
-  }, "");
+  RunResult run = RunInChild(
+      [] {
+        const std::uint8_t bytes[] = {'n', 'e', 'w'};
+        FileHandle first = CreateOutput("army3-1.txt");
+        WriteBlock(first, bytes, sizeof bytes);
+        FileHandle second = CreateOutput("savegame.x");
+        WriteBlock(second, bytes, sizeof bytes);
+        EndProgram(1);
+      },
+      "");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(DirectoryNames(), Names{"army3-1.txt"});
   EXPECT_EQ(ReadFile("army3-1.txt"), "earlier");

@@ -149,9 +149,9 @@ std::wstring RunningTestFilter() {
   const LARGE_INTEGER kStart = {};
   SetFilePointerEx(out, kStart, nullptr, FILE_BEGIN);
   SetEndOfFile(out);
-  HANDLE reached = CreateFileW(Variable(kChildReachedVariable).c_str(),
-                               GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE reached =
+      CreateFileW(Variable(kChildReachedVariable).c_str(), GENERIC_WRITE, 0,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   CloseHandle(reached);
   body();
   EndProgram(0);
@@ -165,16 +165,16 @@ std::string MakeScratchDir() {
   const std::filesystem::path temp = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < kScratchDirAttempts; ++attempt) {
     const std::filesystem::path dir =
-        temp / ("vortrane-test-" + std::to_string(GetCurrentProcessId()) +
-                "-" + std::to_string(GetTickCount()) + "-" +
-                std::to_string(attempt));
+        temp / ("vortrane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount()) + "-" + std::to_string(attempt));
     std::error_code error;
     if (std::filesystem::create_directory(dir, error)) return dir.string();
   }
   return "";
 }
 
-RunResult RunInChild(const std::function<void()>& body, std::string_view input) {
+RunResult RunInChild(const std::function<void()>& body,
+                     std::string_view input) {
   const int call = CallNumber();
   const std::wstring child_call = Variable(kChildCallVariable);
   if (!child_call.empty()) {
@@ -184,13 +184,12 @@ RunResult RunInChild(const std::function<void()>& body, std::string_view input) 
   const std::wstring reached = TempFile();
   DeleteFileW(reached.c_str());
   SetEnvironmentVariableW(kChildCallVariable, std::to_wstring(call).c_str());
-  SetEnvironmentVariableW(
-      kChildDirVariable,
-      std::filesystem::current_path().wstring().c_str());
+  SetEnvironmentVariableW(kChildDirVariable,
+                          std::filesystem::current_path().wstring().c_str());
   SetEnvironmentVariableW(kChildReachedVariable, reached.c_str());
-  RunResult result = RunProcess(L"\"" + ThisProgram() + L"\" --gtest_filter=" +
-                                    RunningTestFilter(),
-                                input);
+  RunResult result = RunProcess(
+      L"\"" + ThisProgram() + L"\" --gtest_filter=" + RunningTestFilter(),
+      input);
   SetEnvironmentVariableW(kChildCallVariable, nullptr);
   SetEnvironmentVariableW(kChildDirVariable, nullptr);
   SetEnvironmentVariableW(kChildReachedVariable, nullptr);

@@ -75,8 +75,7 @@ bool ReadPipedByte(std::uint8_t* byte) {
 bool ReadConsoleByte(std::uint8_t* byte) {
   wchar_t typed = 0;
   DWORD got = 0;
-  if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), &typed, 1, &got,
-                    nullptr) ||
+  if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), &typed, 1, &got, nullptr) ||
       got != 1) {
     return false;
   }
@@ -123,8 +122,8 @@ void WaitForConsoleKey(HANDLE in) {
 void ClearConsoleWindow(HANDLE out) {
   CONSOLE_SCREEN_BUFFER_INFO screen;
   if (!GetConsoleScreenBufferInfo(out, &screen)) return;
-  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) *
-                      static_cast<DWORD>(screen.dwSize.Y);
+  const DWORD cells =
+      static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
   const COORD origin = {0, 0};
   DWORD done = 0;
   FillConsoleOutputCharacterW(out, L' ', cells, origin, &done);

@@ -45,8 +45,8 @@ std::wstring WideName(const ByteString& name) {
 
 std::string Encoded(const wchar_t* wide, UINT code_page) {
   std::string bytes;
-  int size = WideCharToMultiByte(code_page, 0, wide, -1, nullptr, 0, nullptr,
-                                 nullptr);
+  int size =
+      WideCharToMultiByte(code_page, 0, wide, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 1) return bytes;
   bytes.resize(static_cast<std::size_t>(size));
   WideCharToMultiByte(code_page, 0, wide, -1, bytes.data(), size, nullptr,
@@ -154,10 +154,10 @@ HANDLE OpenByName(const ByteString& name, DWORD* error) {
     *error = ERROR_DIRECTORY;
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = CreateFileW(
-      wide.c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   return handle;
 }
@@ -288,8 +288,7 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
   HANDLE handle = Slot(file).handle;
   LARGE_INTEGER position;
   const LARGE_INTEGER kHere = {};
-  if (offset < 0 ||
-      !SetFilePointerEx(handle, kHere, &position, FILE_CURRENT)) {
+  if (offset < 0 || !SetFilePointerEx(handle, kHere, &position, FILE_CURRENT)) {
     return 0;
   }
   std::size_t done = 0;
@@ -333,11 +332,12 @@ FileHandle CreateOutput(const ByteString& name) {
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
   while (count > 0) {
     DWORD written = 0;
-    if (!WriteFile(Slot(file).handle, from, static_cast<DWORD>(count),
-                   &written, nullptr)) {
+    if (!WriteFile(Slot(file).handle, from, static_cast<DWORD>(count), &written,
+                   nullptr)) {
       FailWithLastError(Slot(file).name, "cannot write");
     }
-    if (written == 0) FailWithError(Slot(file).name, "cannot write", ERROR_DISK_FULL);
+    if (written == 0)
+      FailWithError(Slot(file).name, "cannot write", ERROR_DISK_FULL);
     from += written;
     count -= written;
     Slot(file).position += written;
@@ -358,7 +358,8 @@ void CommitOutput(FileHandle file) {
   if (!closed) FailWithLastError(slot.name, "cannot write");
   const std::wstring target = WideName(slot.name);
   // Windows refuses a directory in the way as a denied access.
-  if (IsDirectory(target)) FailOnFile(slot.name, "cannot replace: Is a directory");
+  if (IsDirectory(target))
+    FailOnFile(slot.name, "cannot replace: Is a directory");
   if (!MoveFileExW(slot.temp_path, target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailWithLastError(slot.name, "cannot replace");
