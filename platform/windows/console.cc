@@ -9,13 +9,12 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/windows/wide.h"
 
 namespace vortrane {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
-// Code page 437: what a typed character becomes in a line.
-constexpr UINT kConsoleCodePage = 437;
 constexpr char kUnmappedCharacter = '?';
 
 bool IsConsole(HANDLE handle) {
@@ -23,21 +22,10 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-std::wstring Utf16(const std::string& utf8) {
-  std::wstring wide;
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                 static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) return wide;
-  wide.resize(static_cast<std::size_t>(size));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                      wide.data(), size);
-  return wide;
-}
-
 // A console that takes no more output leaves nowhere to say so; the files
 // the run writes do not depend on it.
 void WriteToConsoleWindow(HANDLE out, const std::string& utf8) {
-  std::wstring wide = Utf16(utf8);
+  std::wstring wide = WideFromUtf8(utf8);
   const wchar_t* next = wide.data();
   DWORD left = static_cast<DWORD>(wide.size());
   while (left > 0) {

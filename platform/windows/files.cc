@@ -11,6 +11,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/windows/wide.h"
 
 namespace vortrane {
 namespace {
@@ -19,7 +20,6 @@ constexpr int kMaxOpenFiles = 8;
 // A temporary file is named after its target, a dot and six characters.
 constexpr std::size_t kTempSuffixLength = 7;
 constexpr int kTempNameAttempts = 100;
-constexpr UINT kConsoleCodePage = 437;
 
 struct FileSlot {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -31,29 +31,6 @@ struct FileSlot {
 };
 
 FileSlot slots[kMaxOpenFiles];
-
-std::wstring WideName(const ByteString& name) {
-  std::wstring wide;
-  int size = MultiByteToWideChar(CP_UTF8, 0, name.data(),
-                                 static_cast<int>(name.size()), nullptr, 0);
-  if (size <= 0) return wide;
-  wide.resize(static_cast<std::size_t>(size));
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
-                      wide.data(), size);
-  return wide;
-}
-
-std::string Encoded(const wchar_t* wide, UINT code_page) {
-  std::string bytes;
-  int size =
-      WideCharToMultiByte(code_page, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return bytes;
-  bytes.resize(static_cast<std::size_t>(size));
-  WideCharToMultiByte(code_page, 0, wide, -1, bytes.data(), size, nullptr,
-                      nullptr);
-  bytes.pop_back();
-  return bytes;
-}
 
 // The causes that a user meets most are worded as on POSIX, so that a
 // message reads the same on either system.
@@ -84,7 +61,8 @@ std::string SystemCause(DWORD error) {
   DWORD length = FormatMessageW(flags, nullptr, error, 0,
                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string cause;
-  if (length > 0 && text != nullptr) cause = Encoded(text, kConsoleCodePage);
+  if (length > 0 && text != nullptr)
+    cause = BytesFromWide(text, kConsoleCodePage);
   if (text != nullptr) LocalFree(text);
   while (!cause.empty() && (cause.back() == '\r' || cause.back() == '\n' ||
                             cause.back() == '.' || cause.back() == ' ')) {
@@ -149,7 +127,7 @@ bool IsDirectory(const std::wstring& name) {
 // A directory opens only with a special flag, so it would be reported as a
 // refused access; it is named for what it is instead.
 HANDLE OpenByName(const ByteString& name, DWORD* error) {
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = WideFromUtf8(name);
   if (IsDirectory(wide)) {
     *error = ERROR_DIRECTORY;
     return INVALID_HANDLE_VALUE;
@@ -204,14 +182,14 @@ void FailOnFile(const ByteString& name, std::string_view reason) {
 
 std::vector<ByteString> FindFiles(std::string_view prefix) {
   std::vector<ByteString> names;
-  const std::wstring pattern = WideName(ByteString(prefix) + "*");
+  const std::wstring pattern = WideFromUtf8(ByteString(prefix) + "*");
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
     // The search also matches by the short 8.3 form of a name.
-    std::string name = Encoded(entry.cFileName, CP_UTF8);
+    std::string name = BytesFromWide(entry.cFileName, kUtf8CodePage);
     if ((entry.dwFileAttributes & not_a_file) == 0 &&
         StartsIgnoringCase(name, prefix)) {
       names.push_back(name);
@@ -318,7 +296,7 @@ void CloseFile(FileHandle file) {
 
 FileHandle CreateOutput(const ByteString& name) {
   wchar_t temp_path[sizeof FileSlot::temp_path / sizeof(wchar_t)];
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = WideFromUtf8(name);
   if (wide.size() > kMaxTextLength) {
     FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
   }
@@ -356,7 +334,7 @@ void CommitOutput(FileHandle file) {
   BOOL closed = CloseHandle(slot.handle);
   slot.handle = INVALID_HANDLE_VALUE;
   if (!closed) FailWithLastError(slot.name, "cannot write");
-  const std::wstring target = WideName(slot.name);
+  const std::wstring target = WideFromUtf8(slot.name);
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
     FailOnFile(slot.name, "cannot replace: Is a directory");
