@@ -25,6 +25,8 @@ constexpr wchar_t kChildCallVariable[] = L"VORTRANE_TEST_CHILD_CALL";
 constexpr wchar_t kChildDirVariable[] = L"VORTRANE_TEST_CHILD_DIR";
 constexpr wchar_t kChildReachedVariable[] = L"VORTRANE_TEST_CHILD_REACHED";
 constexpr int kScratchDirAttempts = 100;
+constexpr int kStartAttempts = 5;
+constexpr DWORD kStartRetryPause = 200;  // milliseconds
 
 // The tool's path, made whole before any test changes the current
 // directory.
@@ -81,6 +83,21 @@ std::string WithPosixLineEnds(const std::string& output) {
   return lines;
 }
 
+// Wine, in a prefix made just before, now and then fails to start a
+// process with an internal error; a second try starts it.
+bool StartProcess(std::wstring& command, STARTUPINFOW& startup,
+                  PROCESS_INFORMATION* process) {
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, process)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+    Sleep(kStartRetryPause);
+  }
+  return false;
+}
+
 // Runs `command` with `input` on its standard input and its standard output
 // going to a file.
 RunResult RunProcess(std::wstring command, std::string_view input) {
@@ -98,8 +115,7 @@ RunResult RunProcess(std::wstring command, std::string_view input) {
   PROCESS_INFORMATION process = {};
   std::fflush(nullptr);
   RunResult result;
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, nullptr, &startup, &process)) {
+  if (StartProcess(command, startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
