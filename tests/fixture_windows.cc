@@ -133,28 +133,24 @@ RunResult RunProcess(std::wstring command, std::string_view input) {
   return result;
 }
 
+std::string RunningTestName() {
+  const ::testing::TestInfo* test =
+      ::testing::UnitTest::GetInstance()->current_test_info();
+  return test == nullptr
+             ? std::string()
+             : std::string(test->test_suite_name()) + "." + test->name();
+}
+
 // The position of this RunInChild call among those of the running test.
 int CallNumber() {
   static std::string running_test;
   static int calls = 0;
-  const ::testing::TestInfo* test =
-      ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = test == nullptr ? std::string()
-                                     : std::string(test->test_suite_name()) +
-                                           "." + test->name();
+  const std::string name = RunningTestName();
   if (name != running_test) {
     running_test = name;
     calls = 0;
   }
   return ++calls;
-}
-
-std::wstring RunningTestFilter() {
-  const ::testing::TestInfo* test =
-      ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(std::string(test->test_suite_name()) + "." +
-                               test->name())
-      .wstring();
 }
 
 // In the child: what the test program wrote so far is no part of the
@@ -203,9 +199,10 @@ RunResult RunInChild(const std::function<void()>& body,
   SetEnvironmentVariableW(kChildDirVariable,
                           std::filesystem::current_path().wstring().c_str());
   SetEnvironmentVariableW(kChildReachedVariable, reached.c_str());
-  RunResult result = RunProcess(
-      L"\"" + ThisProgram() + L"\" --gtest_filter=" + RunningTestFilter(),
-      input);
+  RunResult result =
+      RunProcess(L"\"" + ThisProgram() + L"\" --gtest_filter=" +
+                     std::filesystem::path(RunningTestName()).wstring(),
+                 input);
   SetEnvironmentVariableW(kChildCallVariable, nullptr);
   SetEnvironmentVariableW(kChildDirVariable, nullptr);
   SetEnvironmentVariableW(kChildReachedVariable, nullptr);
