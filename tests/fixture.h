@@ -58,7 +58,9 @@ struct RunResult {
   std::string output;
 };
 // Runs `body` in a child process with `input` on its standard input;
-// returns what it wrote to standard output and its exit code.
+// returns what it wrote to standard output and its exit code. On Windows
+// the child runs the test again from its start up to this call, so a test
+// must reach its calls the same way every time.
 RunResult RunInChild(const std::function<void()>& body, std::string_view input);
 // Runs the built tool in the current directory.
 RunResult RunTool(std::string_view input);
