@@ -21,6 +21,10 @@ void RestoreTerminal();
 // signal handler.
 void DiscardUnfinishedOutputs();
 
+// Counts one file operation; true when a test has asked for this one to
+// fail (SetFailingFileOperationForTesting).
+bool InjectedFileFault();
+
 }  // namespace vortrane
 
 #endif  // VORTRANE_PLATFORM_INTERNAL_H_
