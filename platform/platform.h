@@ -106,6 +106,15 @@ void ReleaseBlock(std::uint8_t* block);
 // process with `code`.
 [[noreturn]] void EndProgram(int code);
 
+// What EndProgram throws, once SetEndProgramThrowsForTesting(true) has been
+// called, instead of ending the process: for harnesses that run the
+// program's procedures many times in one process. Every file is closed
+// before it is thrown.
+struct ProgramEnded {
+  int code;
+};
+void SetEndProgramThrowsForTesting(bool throws);
+
 }  // namespace vortrane
 
 #endif  // VORTRANE_PLATFORM_PLATFORM_H_

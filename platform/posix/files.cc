@@ -340,4 +340,11 @@ void DiscardUnfinishedOutputs() {
   }
 }
 
+void CloseEveryFile() {
+  for (FileSlot& slot : slots) {
+    if (slot.fd >= 0) close(slot.fd);
+    slot.fd = -1;
+  }
+}
+
 }  // namespace vortrane
