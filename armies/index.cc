@@ -17,6 +17,7 @@ std::uint8_t EntryCount = 0;
 std::uint8_t ArmyCount = 0;
 std::int64_t TailStart = 0;
 std::int64_t TailLength = 0;
+bool TagsPassedOver = false;
 
 namespace {
 
@@ -30,7 +31,10 @@ bool IsArmyRecord(const std::uint8_t* probe) {
 }  // namespace
 
 void RecordMatch() {
-  if (EntryCount == ArmyTableSize) return;
+  if (EntryCount == ArmyTableSize) {
+    TagsPassedOver = true;
+    return;
+  }
   ArmyTable[EntryCount].Offset = ScanBase + ScanCarry;
   ++EntryCount;
 }
@@ -56,6 +60,11 @@ void ClassifyEntries() {
     }
   }
   CloseFile(save);
+  if (TagsPassedOver) {
+    WriteLine(JoinText({"Warning: ", SaveName, " holds more than ",
+                        std::to_string(ArmyTableSize), " army tags; those behind the ",
+                        std::to_string(ArmyTableSize), "th are passed over."}));
+  }
 }
 
 ByteString ArmyFileName(std::uint8_t number) {

@@ -117,6 +117,7 @@ void ResetIndex(const std::string& number) {
   ArmyCount = 0;
   TailStart = 0;
   TailLength = 0;
+  TagsPassedOver = false;
   ArmyFilePrefix = "0-";
   ArmyFilePrefix[0] = number[0];
   SaveName = JoinText({SavePrefix, number});
