@@ -44,20 +44,22 @@ FileSlot slots[kMaxOpenFiles];
 
 FileSlot& Slot(FileHandle file) { return slots[file]; }
 
-FileHandle TakeSlot(int fd, const ByteString& name, bool is_output) {
+// Found before the file is opened or created, so that running out of slots
+// leaves nothing behind.
+FileHandle UnusedSlot(const ByteString& name) {
   for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
-    if (slots[file].fd < 0) {
-      slots[file].fd = fd;
-      slots[file].name = name;
-      slots[file].is_output = is_output;
-      slots[file].position = 0;
-      slots[file].ends_early = false;
-      slots[file].disk_full = false;
-      return file;
-    }
+    if (slots[file].fd < 0) return file;
   }
-  close(fd);
   FailOnFile(name, "too many open files");
+}
+
+void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
+  slots[file].fd = fd;
+  slots[file].name = name;
+  slots[file].is_output = is_output;
+  slots[file].position = 0;
+  slots[file].ends_early = false;
+  slots[file].disk_full = false;
 }
 
 void FreeSlot(FileHandle file) {
@@ -202,24 +204,28 @@ std::vector<ByteString> FindFiles(std::string_view prefix) {
 }
 
 bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
   if (!IsRegularFile(fd)) {
     close(fd);
     return false;
   }
-  *file = TakeSlot(fd, name, false);
+  TakeSlot(unused, fd, name, false);
+  *file = unused;
   return true;
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");
   if (!IsRegularFile(fd)) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }
-  return TakeSlot(fd, name, false);
+  TakeSlot(file, fd, name, false);
+  return file;
 }
 
 std::int64_t FileSize(FileHandle file) {
@@ -279,11 +285,12 @@ void CloseFile(FileHandle file) {
 }
 
 FileHandle CreateOutput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   char temp_path[sizeof FileSlot::temp_path];
   std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
   int fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
   if (fd < 0) FailWithErrno(name, "cannot create");
-  FileHandle file = TakeSlot(fd, name, true);
+  TakeSlot(file, fd, name, true);
   std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
   if (Injected(EIO) || fchmod(fd, NewFileMode()) != 0) {
     FailWithErrno(name, "cannot create");
