@@ -13,6 +13,7 @@ namespace {
 // largest size a record can hold.
 constexpr std::uint32_t kMaxStretch = 3 * kScanWindowData;
 constexpr std::uint32_t kMaxRepeats = 70000;
+constexpr std::uint32_t kNoFault = 0x80;
 // The scanner target's stretch puts the data from 24 bytes before the
 // window's edge to 7 behind it, around the place of the first carry. It
 // costs a window's worth of steps, so only one input in eight asks for it.
@@ -87,6 +88,8 @@ RunInput DecodeRunInput(const std::uint8_t* data, std::size_t size) {
   RunInput input;
   input.build = flags & 1;
   input.save_number = flags >> 1 & 3;
+  const std::uint32_t fault = reader.Byte();
+  input.failing_operation = (fault & kNoFault) ? 0 : fault + 1;
   const std::uint32_t stretch_at = reader.Word24();
   const std::uint32_t stretch_count = AtMost(reader.Word24(), kMaxStretch);
   const char stretch_byte = static_cast<char>(reader.Byte());
@@ -110,6 +113,9 @@ std::string EncodeRunInput(const RunInput& input, std::uint32_t stretch_at,
   std::string out(1, static_cast<char>((input.build ? 1 : 0) |
                                        input.save_number << 1 |
                                        input.army_files.size() << 3));
+  out.push_back(static_cast<char>(input.failing_operation == 0
+                                      ? kNoFault
+                                      : input.failing_operation - 1));
   PutWord24(out, stretch_at);
   PutWord24(out, stretch_count);
   out.push_back(static_cast<char>(stretch_byte));

@@ -4,7 +4,10 @@
 // unchanged, no temporary file may be left, every army file must hold what
 // the layout rules give, and "savegame.x" must be absent or exactly what
 // they give. The rules are restated here from the layout, independently of
-// the program's own code.
+// the program's own code. Where the input makes a file operation fail, the
+// run must end with exit code 1 and every file must be as it was or as the
+// rules give.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -163,6 +166,23 @@ void CheckIndex(const Layout& layout) {
   }
 }
 
+// After a failure each file is as it was or complete.
+void CheckDirectoryAfterFault(const Files& before, const Files& after) {
+  std::vector<std::string> names = Names();
+  for (const auto& kept : before) {
+    if (!std::binary_search(names.begin(), names.end(), kept.first)) std::abort();
+  }
+  for (const std::string& name : names) {
+    std::string bytes;
+    if (!GetFile(name, &bytes)) std::abort();
+    const auto old = before.find(name);
+    const auto wanted = after.find(name);
+    const bool as_before = old != before.end() && old->second == bytes;
+    const bool as_after = wanted != after.end() && wanted->second == bytes;
+    if (!as_before && !as_after) std::abort();
+  }
+}
+
 void CheckDirectory(const Files& expected) {
   std::vector<std::string> names = Names();
   if (names.size() != expected.size()) std::abort();
@@ -198,14 +218,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const auto& [name, bytes] : files) PutFile(name, bytes);
 
   ResetIndex(number);
+  SetFailingFileOperationForTesting(input.failing_operation);
   const int code = RunFromSaveNumber(input.build);
+  const bool failed = input.failing_operation != 0 &&
+                      CountedFileOperationsForTesting() >= input.failing_operation;
+  SetFailingFileOperationForTesting(0);
   const Layout layout = LayoutOf(input.save);
-  CheckIndex(layout);
+  if (!failed) CheckIndex(layout);
+  const Files before = files;
   bool completes = true;
   if (input.build) {
     completes = ExpectBuild(input.save, number, layout, files);
   } else {
     ExpectExtraction(input.save, number, layout, files);
+  }
+  if (failed) {
+    if (code != 1) std::abort();
+    CheckDirectoryAfterFault(before, files);
+    return 0;
   }
   if (code != (completes ? 0 : 1)) std::abort();
   CheckDirectory(files);

@@ -92,6 +92,13 @@ std::vector<Seed> RunSeeds() {
                            std::vector<std::string>(4, ArmyData("")))});
     }
   }
+  for (std::uint32_t operation : {5u, 20u, 40u, 60u, 80u, 100u}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      Seed seed = seeds[i];
+      seed.input.failing_operation = operation;
+      seeds.push_back(seed);
+    }
+  }
   for (int number = 1; number < 4; ++number) {
     Seed seed{Run(number % 2 == 0, ArrangedSave("h", four, "t"), four)};
     seed.input.save_number = number;
