@@ -75,8 +75,9 @@ bool Injected(int error) {
   return true;
 }
 
-// A failing read delivers half of what was asked, after which the file
-// seems to end.
+// Reads from `offset`, or from the current position where it is negative. A
+// failing read delivers half of what was asked, after which the file seems
+// to end.
 ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
                  std::int64_t offset) {
   if (slot.ends_early) return 0;
@@ -277,11 +278,7 @@ void CloseFile(FileHandle file) {
   int fd = Slot(file).fd;
   ByteString name = Slot(file).name;
   FreeSlot(file);
-  if (Injected(EIO)) {
-    close(fd);
-    FailWithErrno(name, "cannot close");
-  }
-  if (close(fd) != 0) FailWithErrno(name, "cannot close");
+  if (close(fd) != 0 || Injected(EIO)) FailWithErrno(name, "cannot close");
 }
 
 FileHandle CreateOutput(const ByteString& name) {
@@ -319,16 +316,9 @@ void CommitOutput(FileHandle file) {
   if (Injected(EIO) || fsync(slot.fd) != 0) {
     FailWithErrno(slot.name, "cannot write");
   }
-  if (Injected(EIO)) {
-    close(slot.fd);
-    slot.fd = -1;
-    FailWithErrno(slot.name, "cannot write");
-  }
-  if (close(slot.fd) != 0) {
-    slot.fd = -1;
-    FailWithErrno(slot.name, "cannot write");
-  }
+  const int closed = close(slot.fd);
   slot.fd = -1;
+  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
