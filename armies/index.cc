@@ -61,9 +61,10 @@ void ClassifyEntries() {
   }
   CloseFile(save);
   if (TagsPassedOver) {
-    WriteLine(JoinText({"Warning: ", SaveName, " holds more than ",
-                        std::to_string(ArmyTableSize), " army tags; those behind the ",
-                        std::to_string(ArmyTableSize), "th are passed over."}));
+    const std::string limit = std::to_string(ArmyTableSize);
+    WriteLine(JoinText({"Warning: ", SaveName, " holds more than ", limit,
+                        " army tags; those behind the ", limit,
+                        "th are passed over."}));
   }
 }
 

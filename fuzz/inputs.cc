@@ -22,7 +22,8 @@ constexpr std::uint32_t kStretchFlags = 0xE0;
 
 class Reader {
  public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  Reader(const std::uint8_t* data, std::size_t size)
+      : data_(data), size_(size) {}
   // Bytes past the end read as 0.
   std::uint32_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   std::uint32_t Word24() {
@@ -110,12 +111,11 @@ std::string EncodeRunInput(const RunInput& input, std::uint32_t stretch_at,
                            std::uint32_t stretch_count,
                            std::uint8_t stretch_byte) {
   if (input.army_files.size() > kMaxArmyFiles) std::abort();
-  std::string out(1, static_cast<char>((input.build ? 1 : 0) |
-                                       input.save_number << 1 |
-                                       input.army_files.size() << 3));
-  out.push_back(static_cast<char>(input.failing_operation == 0
-                                      ? kNoFault
-                                      : input.failing_operation - 1));
+  std::string out(
+      1, static_cast<char>((input.build ? 1 : 0) | input.save_number << 1 |
+                           input.army_files.size() << 3));
+  out.push_back(static_cast<char>(
+      input.failing_operation == 0 ? kNoFault : input.failing_operation - 1));
   PutWord24(out, stretch_at);
   PutWord24(out, stretch_count);
   out.push_back(static_cast<char>(stretch_byte));

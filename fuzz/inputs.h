@@ -10,10 +10,11 @@
 // The run target: byte 0 holds the mode (bit 0 set: build), the save number
 // (bits 1 and 2) and the number of army files to write (bits 3 to 5); byte
 // 1 the file operation to fail (with bit 7 clear: the operation numbered by
-// the other bits, plus one; with it set, none); bytes 2 to 8 a stretch of one byte value inserted into the savefile (offset and
-// count, 24 bits each, and the byte); then each army file (a count of given
-// bytes, 24 bits of repeats of the last of them, the given bytes); the rest
-// is the savefile. A count of repeats or of stretch bytes beyond its limit
+// the other bits, plus one; with it set, none); bytes 2 to 8 a stretch of
+// one byte value inserted into the savefile (offset and count, 24 bits
+// each, and the byte); then each army file (a count of given bytes, 24 bits
+// of repeats of the last of them, the given bytes); the rest is the
+// savefile. A count of repeats or of stretch bytes beyond its limit
 // means none.
 #ifndef VORTRANE_FUZZ_INPUTS_H_
 #define VORTRANE_FUZZ_INPUTS_H_
@@ -42,7 +43,7 @@ constexpr int kMaxArmyFiles = 7;
 
 struct RunInput {
   bool build = false;
-  int save_number = 0;  // index into kFuzzSaveNumbers
+  int save_number = 0;                  // index into kFuzzSaveNumbers
   std::uint32_t failing_operation = 0;  // 1 to 128; 0 for none
   std::vector<std::string> army_files;
   std::string save;

@@ -38,7 +38,8 @@ struct Layout {
 
 std::uint16_t Le16At(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+                                    static_cast<std::uint8_t>(bytes[at + 1])
+                                        << 8);
 }
 
 // The tags a scan reports: no overlaps, none in the last 8 bytes, and no
@@ -60,19 +61,23 @@ Layout LayoutOf(const std::string& save) {
   Layout layout;
   for (std::size_t p : TagOffsets(save)) {
     const bool valid = p + 14 <= save.size() && save[p + 3] >= '1' &&
-                       save[p + 3] <= '8' && save.compare(p + 8, 6, "[MERCA") == 0;
+                       save[p + 3] <= '8' &&
+                       save.compare(p + 8, 6, "[MERCA") == 0;
     if (!valid) continue;
-    layout.armies.push_back({static_cast<std::int64_t>(p), Le16At(save, p + 4)});
+    layout.armies.push_back(
+        {static_cast<std::int64_t>(p), Le16At(save, p + 4)});
     if (layout.armies.size() == 4) {
       layout.tail_start = layout.armies[3].offset + 8 + layout.armies[3].length;
-      layout.tail_length = static_cast<std::int64_t>(save.size()) - layout.tail_start;
+      layout.tail_length =
+          static_cast<std::int64_t>(save.size()) - layout.tail_start;
     }
   }
   return layout;
 }
 
 std::string ArmyName(const std::string& save_number, std::size_t number) {
-  return "army" + save_number.substr(0, 1) + "-" + std::to_string(number) + ".txt";
+  return "army" + save_number.substr(0, 1) + "-" + std::to_string(number) +
+         ".txt";
 }
 
 // The files after an extraction: each valid record's data, as far as the
@@ -97,15 +102,18 @@ std::string Header(std::size_t number, std::size_t length) {
 bool ExpectBuild(const std::string& save, const std::string& number,
                  const Layout& layout, Files& files) {
   if (layout.armies.size() < 4 || layout.tail_length < 0) return false;
-  std::string out = save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
+  std::string out =
+      save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
   for (std::size_t n = 1; n <= 4; ++n) {
     const auto army_file = files.find(ArmyName(number, n));
-    if (army_file == files.end() || army_file->second.size() > 65535) return false;
+    if (army_file == files.end() || army_file->second.size() > 65535)
+      return false;
     if (n > 1 && out.size() % 2 != 0) out.push_back('\0');
     out += Header(n, army_file->second.size()) + army_file->second;
   }
   if (layout.tail_length > 0) {
-    const std::string tail = save.substr(static_cast<std::size_t>(layout.tail_start));
+    const std::string tail =
+        save.substr(static_cast<std::size_t>(layout.tail_start));
     const bool odd = out.size() % 2 != 0;
     if (odd && tail[0] == 'M') out.push_back('\0');
     out += (odd || tail[0] == 'M') ? tail : tail.substr(1);
@@ -170,7 +178,8 @@ void CheckIndex(const Layout& layout) {
 void CheckDirectoryAfterFault(const Files& before, const Files& after) {
   std::vector<std::string> names = Names();
   for (const auto& kept : before) {
-    if (!std::binary_search(names.begin(), names.end(), kept.first)) std::abort();
+    if (!std::binary_search(names.begin(), names.end(), kept.first))
+      std::abort();
   }
   for (const std::string& name : names) {
     std::string bytes;
@@ -220,8 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ResetIndex(number);
   SetFailingFileOperationForTesting(input.failing_operation);
   const int code = RunFromSaveNumber(input.build);
-  const bool failed = input.failing_operation != 0 &&
-                      CountedFileOperationsForTesting() >= input.failing_operation;
+  const bool failed =
+      input.failing_operation != 0 &&
+      CountedFileOperationsForTesting() >= input.failing_operation;
   SetFailingFileOperationForTesting(0);
   const Layout layout = LayoutOf(input.save);
   if (!failed) CheckIndex(layout);

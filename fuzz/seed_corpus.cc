@@ -15,7 +15,8 @@ namespace vortrane {
 namespace {
 
 std::vector<std::string> FourArmies() {
-  return {ArmyData("one"), ArmyData("second"), ArmyData("3"), ArmyData("four!")};
+  return {ArmyData("one"), ArmyData("second"), ArmyData("3"),
+          ArmyData("four!")};
 }
 
 struct Seed {
@@ -38,7 +39,8 @@ std::string TailCase(bool odd, const std::string& tail) {
   std::vector<std::string> armies(4, ArmyData(""));
   if (odd) armies[3] += "o";
   std::string save;
-  for (int i = 0; i < 4; ++i) save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  for (int i = 0; i < 4; ++i)
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
   return save + tail;
 }
 
@@ -63,15 +65,18 @@ std::vector<Seed> RunSeeds() {
   // A record of 64,600 bytes: its data grow by a stretch behind the mark.
   const std::string long_record =
       std::string("RMY2") + Le16(64600) + std::string(2, '\0') + ArmyData("s");
-  const std::string long_save =
-      ArmyRecord('1', four[0]) + long_record +
-      ArmyRecord('3', four[2]) + ArmyRecord('4', four[3]) + "M";
+  const std::string long_save = ArmyRecord('1', four[0]) + long_record +
+                                ArmyRecord('3', four[2]) +
+                                ArmyRecord('4', four[3]) + "M";
 
   std::vector<Seed> seeds = {
       {Run(false, ArrangedSave("the head", four, "the tail"), four)},
       {Run(true, ArrangedSave("the head", four, "the tail"), edited)},
       {Run(true, ArrangedSave("head", six, "rest"), six)},
-      {Run(false, ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "t"), {})},
+      {Run(
+          false,
+          ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "t"),
+          {})},
       {Run(true, too_long, four)},
       {Run(false, "head" + ArmyRecord('1', ArmyData("only this"), 60000), {})},
       {Run(false, ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'), {})},
@@ -82,12 +87,13 @@ std::vector<Seed> RunSeeds() {
       {Run(false, long_save, {}),
        static_cast<std::uint32_t>(ArmyRecord('1', four[0]).size() + 8 + 7),
        64600 - 7, 's'},
-      {Run(true, ArrangedSave("H", four, "tail"), four), 0, 3 * 64513 + 99, 'h'},
+      {Run(true, ArrangedSave("H", four, "tail"), four), 0, 3 * 64513 + 99,
+       'h'},
   };
   for (bool odd : {false, true}) {
     for (const std::string& tail :
-         {std::string("Mtail"), std::string("\0Mtail", 6), std::string("xMtail"),
-          std::string()}) {
+         {std::string("Mtail"), std::string("\0Mtail", 6),
+          std::string("xMtail"), std::string()}) {
       seeds.push_back({Run(true, TailCase(odd, tail),
                            std::vector<std::string>(4, ArmyData("")))});
     }
@@ -139,7 +145,8 @@ int main(int argc, char** argv) {
         EncodeScannerInput("RMY", static_cast<std::uint8_t>(0xE0 | count),
                            seed.input.save));
   }
-  Put(root / "scanner" / "overlap", EncodeScannerInput("aa", 0, "xaaaa........"));
+  Put(root / "scanner" / "overlap",
+      EncodeScannerInput("aa", 0, "xaaaa........"));
   Put(root / "scanner" / "eight",
       EncodeScannerInput("RRRRRRRR", 0xE1, std::string(40, 'R')));
   return 0;

@@ -1,12 +1,12 @@
 // Extraction and rebuild with one file operation made to fail, for every
 // file operation they make: the run must end with one line that names the
 // failure, and leave each file it touches as it was or complete.
+#include <gtest/gtest.h>
+
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "platform/platform.h"
@@ -72,12 +72,14 @@ class FileFaultTest : public ScratchDirTest {
   // file must hold what it held before or what the faultless run left.
   void FailEachOperation(void (*mode)(), const Files& before) {
     ReplaceDirectory(before);
-    RunResult clean = RunInChild([mode] {
-      SetFailingFileOperationForTesting(0);
-      PrepareSave("3");
-      mode();
-      WriteLine(std::to_string(CountedFileOperationsForTesting()));
-    }, "");
+    RunResult clean = RunInChild(
+        [mode] {
+          SetFailingFileOperationForTesting(0);
+          PrepareSave("3");
+          mode();
+          WriteLine(std::to_string(CountedFileOperationsForTesting()));
+        },
+        "");
     std::vector<std::string> clean_lines = Lines(clean.output);
     ASSERT_EQ(clean.exit_code, 0);
     ASSERT_FALSE(clean_lines.empty());
@@ -87,11 +89,13 @@ class FileFaultTest : public ScratchDirTest {
 
     for (int n = 1; n <= operations; ++n) {
       ReplaceDirectory(before);
-      RunResult run = RunInChild([mode, n] {
-        SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
-        PrepareSave("3");
-        mode();
-      }, "");
+      RunResult run = RunInChild(
+          [mode, n] {
+            SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
+            PrepareSave("3");
+            mode();
+          },
+          "");
       SCOPED_TRACE("failing file operation " + std::to_string(n) + " of " +
                    std::to_string(operations));
       EXPECT_EQ(run.exit_code, 1);
@@ -118,7 +122,8 @@ TEST_F(FileFaultTest, ExtractionLeavesEveryFileWholeWhereverItFails) {
   Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
                   {"savegame.x", "an earlier build"}};
   for (int i = 1; i <= 4; ++i) {
-    before["army3-" + std::to_string(i) + ".txt"] = "earlier " + std::to_string(i);
+    before["army3-" + std::to_string(i) + ".txt"] =
+        "earlier " + std::to_string(i);
   }
   FailEachOperation(ExtractArmies, before);
 }
