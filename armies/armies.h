@@ -62,11 +62,14 @@ extern std::uint8_t EntryCount;
 extern std::uint8_t ArmyCount;
 extern std::int64_t TailStart;   // just behind the fourth valid record
 extern std::int64_t TailLength;  // the savefile's size minus TailStart
+// Set when the scan found more tags than the table holds.
+extern bool TagsPassedOver;
 
 // The scanner's match hook: enters the tag just found. Tags beyond the
-// table's capacity are ignored.
+// table's capacity are passed over.
 void RecordMatch();
 // Tests each entered tag, numbers the valid records and fixes the tail.
+// Warns, on one line, of tags passed over: their armies are not extracted.
 void ClassifyEntries();
 // "army" + ArmyFilePrefix + number + ".txt".
 ByteString ArmyFileName(std::uint8_t number);

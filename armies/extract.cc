@@ -11,19 +11,18 @@ namespace {
 // Extraction keeps the record's data from the buffer's second byte on.
 constexpr std::size_t kExtractChunk = WorkBufferSize - 1;
 
-// Copies up to `count` bytes from the savefile's current position to the
-// army file; returns how many of them the savefile does not have.
-std::size_t CopyRecordData(FileHandle save, FileHandle army,
-                           std::size_t count) {
+// Copies `count` bytes from the savefile's current position to the army
+// file. The count comes from the savefile's size, so a read that delivers
+// fewer bytes is a failure, never a shorter army.
+void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count) {
   std::uint8_t* chunk = WorkBuffer + 1;
   while (count > 0) {
-    const std::size_t wanted = std::min(count, kExtractChunk);
-    const std::size_t got = ReadBlock(save, chunk, wanted);
-    WriteBlock(army, chunk, got);
-    count -= got;
-    if (got < wanted) break;
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(count, kExtractChunk));
+    ReadExactly(save, chunk, wanted);
+    WriteBlock(army, chunk, wanted);
+    count -= static_cast<std::int64_t>(wanted);
   }
-  return count;
 }
 
 }  // namespace
@@ -38,9 +37,13 @@ void ExtractArmy(int position) {
   const ArmyEntry& entry = ArmyTable[position];
   const ByteString army_name = ArmyFileName(entry.Number);
   FileHandle save = OpenInput(SaveName);
-  SetPosition(save, entry.Offset + ArmyHeaderSize);
+  const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
+  const std::int64_t present = std::clamp<std::int64_t>(
+      FileSize(save) - data_start, 0, entry.Length);
+  const std::int64_t missing = entry.Length - present;
+  SetPosition(save, data_start);
   FileHandle army = CreateOutput(army_name);
-  const std::size_t missing = CopyRecordData(save, army, entry.Length);
+  CopyRecordData(save, army, present);
   CloseFile(save);
   CommitOutput(army);
   WriteLine(JoinText({"Wrote ", army_name, "."}));

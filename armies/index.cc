@@ -17,12 +17,12 @@ std::uint8_t EntryCount = 0;
 std::uint8_t ArmyCount = 0;
 std::int64_t TailStart = 0;
 std::int64_t TailLength = 0;
+bool TagsPassedOver = false;
 
 namespace {
 
-bool IsArmyRecord(const std::uint8_t* probe, std::size_t got) {
-  return got == ArmyProbeSize &&
-         ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) !=
+bool IsArmyRecord(const std::uint8_t* probe) {
+  return ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) !=
              std::string_view::npos &&
          std::memcmp(probe + ArmyHeaderSize, ArmyDataMark.data(),
                      ArmyDataMark.size()) == 0;
@@ -31,7 +31,10 @@ bool IsArmyRecord(const std::uint8_t* probe, std::size_t got) {
 }  // namespace
 
 void RecordMatch() {
-  if (EntryCount == ArmyTableSize) return;
+  if (EntryCount == ArmyTableSize) {
+    TagsPassedOver = true;
+    return;
+  }
   ArmyTable[EntryCount].Offset = ScanBase + ScanCarry;
   ++EntryCount;
 }
@@ -41,9 +44,13 @@ void ClassifyEntries() {
   const std::int64_t save_size = FileSize(save);
   for (int position = 0; position < EntryCount; ++position) {
     ArmyEntry& entry = ArmyTable[position];
+    // The size decides whether the probe fits, so that a read which
+    // delivers less than the file holds is a failure, not a lost army.
+    if (entry.Offset + ArmyProbeSize > save_size) continue;
     std::uint8_t probe[ArmyProbeSize];
     SetPosition(save, entry.Offset);
-    if (!IsArmyRecord(probe, ReadBlock(save, probe, sizeof probe))) continue;
+    ReadExactly(save, probe, sizeof probe);
+    if (!IsArmyRecord(probe)) continue;
     entry.Length = static_cast<std::uint16_t>(
         probe[ArmyLengthOffset] | probe[ArmyLengthOffset + 1] << 8);
     entry.Number = ++ArmyCount;
@@ -53,6 +60,12 @@ void ClassifyEntries() {
     }
   }
   CloseFile(save);
+  if (TagsPassedOver) {
+    const std::string limit = std::to_string(ArmyTableSize);
+    WriteLine(JoinText({"Warning: ", SaveName, " holds more than ", limit,
+                        " army tags; those behind the ", limit,
+                        "th are passed over."}));
+  }
 }
 
 ByteString ArmyFileName(std::uint8_t number) {

@@ -24,6 +24,12 @@ void RestoreTerminal();
 // Removes the temporary file of every output not committed; safe in a
 // signal handler.
 void DiscardUnfinishedOutputs();
+// Closes every file still open.
+void CloseEveryFile();
+
+// Counts one file operation; true when a test has asked for this one to
+// fail (SetFailingFileOperationForTesting).
+bool InjectedFileFault();
 
 }  // namespace vortrane
 

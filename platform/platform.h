@@ -88,6 +88,14 @@ void CommitOutput(FileHandle file);
 std::uint32_t LargestFreeBlock();
 // Makes LargestFreeBlock report `bytes`; 0 restores the real query.
 void SetLargestFreeBlockForTesting(std::uint32_t bytes);
+// Makes the n-th file operation from now on fail as the operating system
+// would fail it: an open, create, size, seek, close, flush or rename
+// reports an I/O error, a read delivers part of what was asked and then
+// finds the file at its end, a write takes part of its bytes and then finds
+// the disk full. 0 makes none fail. Each call starts the count afresh.
+void SetFailingFileOperationForTesting(std::uint32_t n);
+// The file operations counted since the last call above.
+std::uint32_t CountedFileOperationsForTesting();
 // Returns nullptr when the memory is not there.
 std::uint8_t* AllocateBlock(std::size_t bytes);
 void ReleaseBlock(std::uint8_t* block);
@@ -97,6 +105,15 @@ void ReleaseBlock(std::uint8_t* block);
 // Flushes the console, removes every output not committed, and ends the
 // process with `code`.
 [[noreturn]] void EndProgram(int code);
+
+// What EndProgram throws, once SetEndProgramThrowsForTesting(true) has been
+// called, instead of ending the process: for harnesses that run the
+// program's procedures many times in one process. Every file is closed
+// before it is thrown.
+struct ProgramEnded {
+  int code;
+};
+void SetEndProgramThrowsForTesting(bool throws);
 
 }  // namespace vortrane
 

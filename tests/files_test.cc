@@ -1,6 +1,6 @@
 // The platform's files where its two sides could part ways: reads at an
 // offset beside positioned reads, names outside ASCII, directories in the
-// way, and outputs that are never committed.
+// way, and outputs that are never committed or find no free slot.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,6 +90,27 @@ TEST_F(FilesTest, ACommittedOutputReplacesTheFileWhole) {
   CommitOutput(file);
   EXPECT_EQ(ReadFile("savegame.x"), "newn");
   EXPECT_EQ(DirectoryNames(), Names{"savegame.x"});
+}
+
+TEST_F(FilesTest, AnOutputWithoutAFreeSlotLeavesNoTemporaryFile) {
+  WriteFile("input", "bytes");
+  RunResult run = RunInChild(
+      [] {
+        for (;;) OpenInput("input");
+      },
+      "");
+  EXPECT_EQ(run.output, "input: too many open files\n");
+  run = RunInChild(
+      [] {
+        for (int i = 0; i < 7; ++i) OpenInput("input");
+        FileHandle out = CreateOutput("output");
+        WriteBlock(out, reinterpret_cast<const std::uint8_t*>("x"), 1);
+        CreateOutput("second output");
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "second output: too many open files\n");
+  EXPECT_EQ(DirectoryNames(), Names{"input"});
 }
 
 }  // namespace

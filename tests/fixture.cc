@@ -178,6 +178,7 @@ void ResetProgramState() {
   ArmyCount = 0;
   TailStart = 0;
   TailLength = 0;
+  TagsPassedOver = false;
   SaveNumberText.clear();
   SaveName.clear();
   ArmyFilePrefix = "0-";

@@ -1,6 +1,9 @@
 // Files on POSIX. Each open file has a slot that remembers its name, so that
 // a failure can be reported with it, and, for an output, the temporary file
 // that stands in for it until it is complete.
+//
+// Every system call through which the program's files pass is counted, so
+// that a test can make any one of them fail (InjectedFileFault).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +28,9 @@ struct FileSlot {
   ByteString name;
   bool is_output = false;
   std::int64_t position = 0;
+  // Left by an injected fault: the file seems to end, the disk to be full.
+  bool ends_early = false;
+  bool disk_full = false;
   // Kept as a plain array so that a signal handler can remove the file.
   char temp_path[kMaxTextLength + sizeof kTempSuffix] = {};
 };
@@ -38,23 +44,64 @@ FileSlot slots[kMaxOpenFiles];
 
 FileSlot& Slot(FileHandle file) { return slots[file]; }
 
-FileHandle TakeSlot(int fd, const ByteString& name, bool is_output) {
+// Found before the file is opened or created, so that running out of slots
+// leaves nothing behind.
+FileHandle UnusedSlot(const ByteString& name) {
   for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
-    if (slots[file].fd < 0) {
-      slots[file].fd = fd;
-      slots[file].name = name;
-      slots[file].is_output = is_output;
-      slots[file].position = 0;
-      return file;
-    }
+    if (slots[file].fd < 0) return file;
   }
-  close(fd);
   FailOnFile(name, "too many open files");
+}
+
+void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
+  slots[file].fd = fd;
+  slots[file].name = name;
+  slots[file].is_output = is_output;
+  slots[file].position = 0;
+  slots[file].ends_early = false;
+  slots[file].disk_full = false;
 }
 
 void FreeSlot(FileHandle file) {
   slots[file].fd = -1;
   slots[file].temp_path[0] = '\0';
+}
+
+// Sets errno as the system would for a failed call; true when the call is
+// the one a test asked to fail.
+bool Injected(int error) {
+  if (!InjectedFileFault()) return false;
+  errno = error;
+  return true;
+}
+
+// Reads from `offset`, or from the current position where it is negative. A
+// failing read delivers half of what was asked, after which the file seems
+// to end.
+ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
+                 std::int64_t offset) {
+  if (slot.ends_early) return 0;
+  if (InjectedFileFault()) {
+    slot.ends_early = true;
+    count /= 2;
+  }
+  if (count == 0) return 0;
+  if (offset < 0) return read(slot.fd, into, count);
+  return pread(slot.fd, into, count, static_cast<off_t>(offset));
+}
+
+// A failing write takes half of its bytes, after which the disk is full.
+ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
+  if (!slot.disk_full && InjectedFileFault()) {
+    slot.disk_full = true;
+    count /= 2;
+    if (count > 0) return write(slot.fd, from, count);
+  }
+  if (slot.disk_full) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return write(slot.fd, from, count);
 }
 
 unsigned char LowerAscii(char c) {
@@ -95,6 +142,7 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant) {
 // Opens `name`, or the name that differs from it only in case; returns -1
 // with errno set when neither can be opened.
 int OpenByName(const ByteString& name) {
+  if (Injected(EIO)) return -1;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
   ByteString variant;
@@ -122,10 +170,10 @@ mode_t NewFileMode() {
 }
 
 void SyncDirectory(const ByteString& name) {
-  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) FailWithErrno(name, "cannot open its directory");
   // Some file systems cannot sync a directory; the rename stands anyway.
-  if (fsync(dir) != 0 && errno != EINVAL) {
+  if ((Injected(EIO) || fsync(dir) != 0) && errno != EINVAL) {
     close(dir);
     FailWithErrno(name, "cannot flush its directory");
   }
@@ -157,36 +205,40 @@ std::vector<ByteString> FindFiles(std::string_view prefix) {
 }
 
 bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
   if (!IsRegularFile(fd)) {
     close(fd);
     return false;
   }
-  *file = TakeSlot(fd, name, false);
+  TakeSlot(unused, fd, name, false);
+  *file = unused;
   return true;
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");
   if (!IsRegularFile(fd)) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }
-  return TakeSlot(fd, name, false);
+  TakeSlot(file, fd, name, false);
+  return file;
 }
 
 std::int64_t FileSize(FileHandle file) {
   struct stat status;
-  if (fstat(Slot(file).fd, &status) != 0) {
+  if (Injected(EIO) || fstat(Slot(file).fd, &status) != 0) {
     FailWithErrno(Slot(file).name, "cannot read its size");
   }
   return status.st_size;
 }
 
 void SetPosition(FileHandle file, std::int64_t offset) {
-  if (lseek(Slot(file).fd, offset, SEEK_SET) < 0) {
+  if (Injected(EIO) || lseek(Slot(file).fd, offset, SEEK_SET) < 0) {
     FailWithErrno(Slot(file).name, "cannot set the position");
   }
 }
@@ -194,7 +246,7 @@ void SetPosition(FileHandle file, std::int64_t offset) {
 std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = read(Slot(file).fd, into + done, count - done);
+    ssize_t got = ReadSome(Slot(file), into + done, count - done, -1);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailWithErrno(Slot(file).name, "cannot read");
     if (got == 0) break;
@@ -213,8 +265,8 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
                       std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = pread(Slot(file).fd, into + done, count - done,
-                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t got = ReadSome(Slot(file), into + done, count - done,
+                           offset + static_cast<std::int64_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
@@ -226,23 +278,26 @@ void CloseFile(FileHandle file) {
   int fd = Slot(file).fd;
   ByteString name = Slot(file).name;
   FreeSlot(file);
-  if (close(fd) != 0) FailWithErrno(name, "cannot close");
+  if (close(fd) != 0 || Injected(EIO)) FailWithErrno(name, "cannot close");
 }
 
 FileHandle CreateOutput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   char temp_path[sizeof FileSlot::temp_path];
   std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
-  int fd = mkostemp(temp_path, O_CLOEXEC);
+  int fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
   if (fd < 0) FailWithErrno(name, "cannot create");
-  FileHandle file = TakeSlot(fd, name, true);
+  TakeSlot(file, fd, name, true);
   std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
-  if (fchmod(fd, NewFileMode()) != 0) FailWithErrno(name, "cannot create");
+  if (Injected(EIO) || fchmod(fd, NewFileMode()) != 0) {
+    FailWithErrno(name, "cannot create");
+  }
   return file;
 }
 
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
   while (count > 0) {
-    ssize_t written = write(Slot(file).fd, from, count);
+    ssize_t written = WriteSome(Slot(file), from, count);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = ENOSPC;
@@ -258,13 +313,13 @@ std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 
 void CommitOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
-  if (fsync(slot.fd) != 0) FailWithErrno(slot.name, "cannot write");
-  if (close(slot.fd) != 0) {
-    slot.fd = -1;
+  if (Injected(EIO) || fsync(slot.fd) != 0) {
     FailWithErrno(slot.name, "cannot write");
   }
+  const int closed = close(slot.fd);
   slot.fd = -1;
-  if (rename(slot.temp_path, slot.name.c_str()) != 0) {
+  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
   ByteString name = slot.name;
@@ -279,6 +334,13 @@ void DiscardUnfinishedOutputs() {
     unlink(slot.temp_path);
     slot.fd = -1;
     slot.temp_path[0] = '\0';
+  }
+}
+
+void CloseEveryFile() {
+  for (FileSlot& slot : slots) {
+    if (slot.fd >= 0) close(slot.fd);
+    slot.fd = -1;
   }
 }
 

@@ -27,11 +27,19 @@ const bool signals_handled = [] {
   return true;
 }();
 
+bool end_program_throws = false;
+
 }  // namespace
+
+void SetEndProgramThrowsForTesting(bool throws) { end_program_throws = throws; }
 
 void EndProgram(int code) {
   FlushConsole();
   DiscardUnfinishedOutputs();
+  if (end_program_throws) {
+    CloseEveryFile();
+    throw ProgramEnded{code};
+  }
   RestoreTerminal();
   std::exit(code);
 }

@@ -1,0 +1,253 @@
+// Fuzz target for a whole run from the save number on: arbitrary savefile
+// bytes, arbitrary army files, either mode, in a scratch directory. The run
+// must end without a sanitizer report, and afterwards the savefile must be
+// unchanged, no temporary file may be left, every army file must hold what
+// the layout rules give, and "savegame.x" must be absent or exactly what
+// they give. The rules are restated here from the layout, independently of
+// the program's own code. Where the input makes a file operation fail, the
+// run must end with exit code 1 and every file must be as it was or as the
+// rules give.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "armies/armies.h"
+#include "fuzz/inputs.h"
+#include "fuzz/scratch.h"
+#include "platform/platform.h"
+#include "scanner/scanner.h"
+
+namespace vortrane {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct Army {
+  std::int64_t offset;
+  std::uint16_t length;
+};
+
+struct Layout {
+  std::vector<Army> armies;  // the valid records, in file order
+  std::int64_t tail_start = 0;
+  std::int64_t tail_length = 0;
+};
+
+std::uint16_t Le16At(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                    static_cast<std::uint8_t>(bytes[at + 1])
+                                        << 8);
+}
+
+// The tags a scan reports: no overlaps, none in the last 8 bytes, and no
+// more than the table holds.
+std::vector<std::size_t> TagOffsets(const std::string& save) {
+  std::vector<std::size_t> tags;
+  for (std::size_t p = 0; p + 8 < save.size() && tags.size() < 30;) {
+    if (save[p] == 'R' && save.compare(p, 3, "RMY") == 0) {
+      tags.push_back(p);
+      p += 3;
+    } else {
+      ++p;
+    }
+  }
+  return tags;
+}
+
+Layout LayoutOf(const std::string& save) {
+  Layout layout;
+  for (std::size_t p : TagOffsets(save)) {
+    const bool valid = p + 14 <= save.size() && save[p + 3] >= '1' &&
+                       save[p + 3] <= '8' &&
+                       save.compare(p + 8, 6, "[MERCA") == 0;
+    if (!valid) continue;
+    layout.armies.push_back(
+        {static_cast<std::int64_t>(p), Le16At(save, p + 4)});
+    if (layout.armies.size() == 4) {
+      layout.tail_start = layout.armies[3].offset + 8 + layout.armies[3].length;
+      layout.tail_length =
+          static_cast<std::int64_t>(save.size()) - layout.tail_start;
+    }
+  }
+  return layout;
+}
+
+std::string ArmyName(const std::string& save_number, std::size_t number) {
+  return "army" + save_number.substr(0, 1) + "-" + std::to_string(number) +
+         ".txt";
+}
+
+// The files after an extraction: each valid record's data, as far as the
+// savefile holds it, in its army file.
+void ExpectExtraction(const std::string& save, const std::string& number,
+                      const Layout& layout, Files& files) {
+  for (std::size_t i = 0; i < layout.armies.size(); ++i) {
+    const Army& army = layout.armies[i];
+    files[ArmyName(number, i + 1)] =
+        save.substr(static_cast<std::size_t>(army.offset) + 8, army.length);
+  }
+}
+
+std::string Header(std::size_t number, std::size_t length) {
+  return std::string("RMY") + static_cast<char>('0' + number) +
+         static_cast<char>(length & 0xFF) + static_cast<char>(length >> 8) +
+         std::string(2, '\0');
+}
+
+// "savegame.x" from the head, the first four army files and the tail;
+// false when the build must be refused.
+bool ExpectBuild(const std::string& save, const std::string& number,
+                 const Layout& layout, Files& files) {
+  if (layout.armies.size() < 4 || layout.tail_length < 0) return false;
+  std::string out =
+      save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
+  for (std::size_t n = 1; n <= 4; ++n) {
+    const auto army_file = files.find(ArmyName(number, n));
+    if (army_file == files.end() || army_file->second.size() > 65535)
+      return false;
+    if (n > 1 && out.size() % 2 != 0) out.push_back('\0');
+    out += Header(n, army_file->second.size()) + army_file->second;
+  }
+  if (layout.tail_length > 0) {
+    const std::string tail =
+        save.substr(static_cast<std::size_t>(layout.tail_start));
+    const bool odd = out.size() % 2 != 0;
+    if (odd && tail[0] == 'M') out.push_back('\0');
+    out += (odd || tail[0] == 'M') ? tail : tail.substr(1);
+  }
+  files["savegame.x"] = out;
+  return true;
+}
+
+void ResetIndex(const std::string& number) {
+  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
+  EntryCount = 0;
+  ArmyCount = 0;
+  TailStart = 0;
+  TailLength = 0;
+  TagsPassedOver = false;
+  ArmyFilePrefix = "0-";
+  ArmyFilePrefix[0] = number[0];
+  SaveName = JoinText({SavePrefix, number});
+}
+
+// The driver's steps from the save number on; returns the exit code.
+int RunFromSaveNumber(bool build) {
+  int code = 0;
+  try {
+    ScanInputName = SaveName;
+    ScanPattern = ByteString(ArmyTag);
+    ByteHook = MatchStep;
+    MatchHook = RecordMatch;
+    ScanFile();
+    WorkBuffer = AllocateBlock(WorkBufferSize);
+    ClassifyEntries();
+    build ? BuildSave() : ExtractArmies();
+  } catch (const ProgramEnded& ended) {
+    code = ended.code;
+  }
+  ReleaseBlock(ScanBuffer);
+  ScanBuffer = nullptr;
+  ReleaseBlock(WorkBuffer);
+  WorkBuffer = nullptr;
+  return code;
+}
+
+void CheckIndex(const Layout& layout) {
+  std::size_t valid = 0;
+  for (int i = 0; i < EntryCount; ++i) {
+    const ArmyEntry& entry = ArmyTable[i];
+    if (entry.Number == 0) continue;
+    if (valid >= layout.armies.size() || entry.Number != valid + 1 ||
+        entry.Offset != layout.armies[valid].offset ||
+        entry.Length != layout.armies[valid].length) {
+      std::abort();
+    }
+    ++valid;
+  }
+  if (valid != layout.armies.size() || TailStart != layout.tail_start ||
+      TailLength != layout.tail_length) {
+    std::abort();
+  }
+}
+
+// After a failure each file is as it was or complete.
+void CheckDirectoryAfterFault(const Files& before, const Files& after) {
+  std::vector<std::string> names = Names();
+  for (const auto& kept : before) {
+    if (!std::binary_search(names.begin(), names.end(), kept.first))
+      std::abort();
+  }
+  for (const std::string& name : names) {
+    std::string bytes;
+    if (!GetFile(name, &bytes)) std::abort();
+    const auto old = before.find(name);
+    const auto wanted = after.find(name);
+    const bool as_before = old != before.end() && old->second == bytes;
+    const bool as_after = wanted != after.end() && wanted->second == bytes;
+    if (!as_before && !as_after) std::abort();
+  }
+}
+
+void CheckDirectory(const Files& expected) {
+  std::vector<std::string> names = Names();
+  if (names.size() != expected.size()) std::abort();
+  for (const std::string& name : names) {
+    std::string bytes;
+    const auto wanted = expected.find(name);
+    if (wanted == expected.end() || !GetFile(name, &bytes) ||
+        bytes != wanted->second) {
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vortrane
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vortrane::EnterScratchDirectory();
+  vortrane::SetEndProgramThrowsForTesting(true);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace vortrane;
+  const RunInput input = DecodeRunInput(data, size);
+  const std::string number = kFuzzSaveNumbers[input.save_number];
+  Files files = {{"savegame." + number, input.save}};
+  for (std::size_t i = 0; i < input.army_files.size(); ++i) {
+    files[ArmyName(number, i + 1)] = input.army_files[i];
+  }
+  ClearDirectory();
+  for (const auto& [name, bytes] : files) PutFile(name, bytes);
+
+  ResetIndex(number);
+  SetFailingFileOperationForTesting(input.failing_operation);
+  const int code = RunFromSaveNumber(input.build);
+  const bool failed =
+      input.failing_operation != 0 &&
+      CountedFileOperationsForTesting() >= input.failing_operation;
+  SetFailingFileOperationForTesting(0);
+  const Layout layout = LayoutOf(input.save);
+  if (!failed) CheckIndex(layout);
+  const Files before = files;
+  bool completes = true;
+  if (input.build) {
+    completes = ExpectBuild(input.save, number, layout, files);
+  } else {
+    ExpectExtraction(input.save, number, layout, files);
+  }
+  if (failed) {
+    if (code != 1) std::abort();
+    CheckDirectoryAfterFault(before, files);
+    return 0;
+  }
+  if (code != (completes ? 0 : 1)) std::abort();
+  CheckDirectory(files);
+  return 0;
+}

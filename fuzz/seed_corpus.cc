@@ -1,0 +1,153 @@
+// Writes the fuzz targets' seed corpus, built from the savefiles and army
+// files of the tests, into the directory named by the one argument: one
+// subdirectory for each target.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "fuzz/inputs.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+std::vector<std::string> FourArmies() {
+  return {ArmyData("one"), ArmyData("second"), ArmyData("3"),
+          ArmyData("four!")};
+}
+
+struct Seed {
+  RunInput input;
+  std::uint32_t stretch_at = 0;
+  std::uint32_t stretch_count = 0;
+  char stretch_byte = 'h';
+};
+
+RunInput Run(bool build, std::string save, std::vector<std::string> files) {
+  RunInput input;
+  input.build = build;
+  input.save = std::move(save);
+  input.army_files = std::move(files);
+  return input;
+}
+
+// Four armies whose last one sets the parity before `tail`.
+std::string TailCase(bool odd, const std::string& tail) {
+  std::vector<std::string> armies(4, ArmyData(""));
+  if (odd) armies[3] += "o";
+  std::string save;
+  for (int i = 0; i < 4; ++i)
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  return save + tail;
+}
+
+std::vector<Seed> RunSeeds() {
+  const std::vector<std::string> four = FourArmies();
+  std::vector<std::string> edited = four;
+  edited[0] += std::string(10, '+');
+  edited[1] = ArmyData("");
+  std::vector<std::string> six = four;
+  six.push_back(ArmyData("fifth"));
+  six.push_back(ArmyData("sixth"));
+  std::string too_long = ArrangedSave("h", four, "tail");
+  too_long.resize(too_long.size() - 9);
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += ArmyRecord('1', ArmyData("x"));
+  std::vector<std::string> large = four;
+  large[1] = ArmyData(std::string(64513 - 6, 'x'));
+  std::vector<std::string> largest = four;
+  largest[2] = ArmyData(std::string(65535 - 6, 'y'));
+  std::vector<std::string> too_large = four;
+  too_large[3] = std::string(65536, 'z');
+  // A record of 64,600 bytes: its data grow by a stretch behind the mark.
+  const std::string long_record =
+      std::string("RMY2") + Le16(64600) + std::string(2, '\0') + ArmyData("s");
+  const std::string long_save = ArmyRecord('1', four[0]) + long_record +
+                                ArmyRecord('3', four[2]) +
+                                ArmyRecord('4', four[3]) + "M";
+
+  std::vector<Seed> seeds = {
+      {Run(false, ArrangedSave("the head", four, "the tail"), four)},
+      {Run(true, ArrangedSave("the head", four, "the tail"), edited)},
+      {Run(true, ArrangedSave("head", six, "rest"), six)},
+      {Run(
+          false,
+          ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "t"),
+          {})},
+      {Run(true, too_long, four)},
+      {Run(false, "head" + ArmyRecord('1', ArmyData("only this"), 60000), {})},
+      {Run(false, ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'), {})},
+      {Run(true, forty + std::string(16, '.'), four)},
+      {Run(true, ArrangedSave("h", four, "t"), large)},
+      {Run(true, ArrangedSave("h", four, "t"), largest)},
+      {Run(true, ArrangedSave("h", four, "t"), too_large)},
+      {Run(false, long_save, {}),
+       static_cast<std::uint32_t>(ArmyRecord('1', four[0]).size() + 8 + 7),
+       64600 - 7, 's'},
+      {Run(true, ArrangedSave("H", four, "tail"), four), 0, 3 * 64513 + 99,
+       'h'},
+  };
+  for (bool odd : {false, true}) {
+    for (const std::string& tail :
+         {std::string("Mtail"), std::string("\0Mtail", 6),
+          std::string("xMtail"), std::string()}) {
+      seeds.push_back({Run(true, TailCase(odd, tail),
+                           std::vector<std::string>(4, ArmyData("")))});
+    }
+  }
+  for (std::uint32_t operation : {5u, 20u, 40u, 60u, 80u, 100u}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      Seed seed = seeds[i];
+      seed.input.failing_operation = operation;
+      seeds.push_back(seed);
+    }
+  }
+  for (int number = 1; number < 4; ++number) {
+    Seed seed{Run(number % 2 == 0, ArrangedSave("h", four, "t"), four)};
+    seed.input.save_number = number;
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+void Put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.good()) {
+    std::cerr << path << ": cannot write\n";
+    std::exit(1);
+  }
+}
+
+}  // namespace
+}  // namespace vortrane
+
+int main(int argc, char** argv) {
+  using namespace vortrane;
+  if (argc != 2) {
+    std::cerr << "usage: fuzz_seed_corpus DIRECTORY\n";
+    return 1;
+  }
+  const std::filesystem::path root = argv[1];
+  std::filesystem::create_directories(root / "run");
+  std::filesystem::create_directories(root / "scanner");
+  int count = 0;
+  for (const Seed& seed : RunSeeds()) {
+    const std::string name = std::to_string(++count);
+    Put(root / "run" / name,
+        EncodeRunInput(seed.input, seed.stretch_at, seed.stretch_count,
+                       static_cast<std::uint8_t>(seed.stretch_byte)));
+    Put(root / "scanner" / name, EncodeScannerInput("RMY", 0, seed.input.save));
+    Put(root / "scanner" / (name + "-edge"),
+        EncodeScannerInput("RMY", static_cast<std::uint8_t>(0xE0 | count),
+                           seed.input.save));
+  }
+  Put(root / "scanner" / "overlap",
+      EncodeScannerInput("aa", 0, "xaaaa........"));
+  Put(root / "scanner" / "eight",
+      EncodeScannerInput("RRRRRRRR", 0xE1, std::string(40, 'R')));
+  return 0;
+}

@@ -1,0 +1,144 @@
+// Extraction and rebuild with one file operation made to fail, for every
+// file operation they make: the run must end with one line that names the
+// failure, and leave each file it touches as it was or complete.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "armies/armies.h"
+#include "platform/platform.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// Long enough that the head, the scan and the second army each pass in
+// more than one piece.
+std::string Head() {
+  std::string head(70000, 'h');
+  head.replace(30000, 3, "RMX");
+  return head;
+}
+
+std::vector<std::string> Armies() {
+  return {ArmyData("first"), ArmyData(std::string(64600, 's')),
+          ArmyData("third, odd"), ArmyData("4")};
+}
+
+const std::string kTail = "tail of the save";
+
+Files DirectoryContents() {
+  Files files;
+  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
+  return files;
+}
+
+void ReplaceDirectory(const Files& files) {
+  for (const std::string& name : DirectoryNames()) std::remove(name.c_str());
+  for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool NamesTheFailure(const std::string& line) {
+  for (const char* name : {"savegame.3: ", "savegame.x: ", "army3-"}) {
+    if (line.rfind(name, 0) != 0) continue;
+    for (const char* cause : {"Input/output error", "No space left on device",
+                              "ends sooner than its size said"}) {
+      if (line.find(cause) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+class FileFaultTest : public ScratchDirTest {
+ protected:
+  // Runs `mode` on `before` once without a fault, then once for each file
+  // operation it makes with that operation failing. After each run every
+  // file must hold what it held before or what the faultless run left.
+  void FailEachOperation(void (*mode)(), const Files& before) {
+    ReplaceDirectory(before);
+    RunResult clean = RunInChild(
+        [mode] {
+          SetFailingFileOperationForTesting(0);
+          PrepareSave("3");
+          mode();
+          WriteLine(std::to_string(CountedFileOperationsForTesting()));
+        },
+        "");
+    std::vector<std::string> clean_lines = Lines(clean.output);
+    ASSERT_EQ(clean.exit_code, 0);
+    ASSERT_FALSE(clean_lines.empty());
+    const int operations = std::stoi(clean_lines.back());
+    clean_lines.pop_back();
+    const Files after = DirectoryContents();
+
+    for (int n = 1; n <= operations; ++n) {
+      ReplaceDirectory(before);
+      RunResult run = RunInChild(
+          [mode, n] {
+            SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
+            PrepareSave("3");
+            mode();
+          },
+          "");
+      SCOPED_TRACE("failing file operation " + std::to_string(n) + " of " +
+                   std::to_string(operations));
+      EXPECT_EQ(run.exit_code, 1);
+      std::vector<std::string> lines = Lines(run.output);
+      if (lines.empty()) lines.push_back("<no output>");
+      EXPECT_TRUE(NamesTheFailure(lines.back())) << lines.back();
+      lines.pop_back();
+      EXPECT_TRUE(lines.size() <= clean_lines.size() &&
+                  std::equal(lines.begin(), lines.end(), clean_lines.begin()))
+          << run.output;
+      const Files now = DirectoryContents();
+      EXPECT_EQ(DirectoryNames().size(), after.size());
+      for (const auto& [name, bytes] : now) {
+        const bool as_before = before.count(name) && before.at(name) == bytes;
+        const bool as_after = after.count(name) && after.at(name) == bytes;
+        EXPECT_TRUE(as_before || as_after) << name << " is damaged";
+      }
+    }
+    std::cout << operations << " file faults injected and survived\n";
+  }
+};
+
+TEST_F(FileFaultTest, ExtractionLeavesEveryFileWholeWhereverItFails) {
+  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] =
+        "earlier " + std::to_string(i);
+  }
+  FailEachOperation(ExtractArmies, before);
+}
+
+TEST_F(FileFaultTest, RebuildLeavesEveryFileWholeWhereverItFails) {
+  std::vector<std::string> edited = Armies();
+  edited[0] += " and a longer name";
+  edited[2] = ArmyData("");
+  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachOperation(BuildSave, before);
+}
+
+}  // namespace
+}  // namespace vortrane
