@@ -155,6 +155,12 @@ void MatchStep() {
     CarryOrStop();
     return;
   }
+  // A pattern the end margin cannot hold, or none at all, is never found:
+  // testing it would compare bytes beyond those read.
+  if (ScanPattern.empty() || ScanPattern.size() > ScanMargin) {
+    ScanPos = last_tested;
+    return;
+  }
   // The positions before the next match cannot start one, so the step passes
   // over all of them in one call. It stops at the last tested position at
   // the latest: the pass then enters the end margin where a step of one

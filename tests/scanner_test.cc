@@ -123,6 +123,14 @@ TEST_F(ScannerTest, FindsWhatAPlainSearchFindsOverManyWindows) {
   }
 }
 
+TEST_F(ScannerTest, APatternTheMarginCannotHoldIsNeverFound) {
+  const std::string bytes = "123456789" + std::string(100, '.') + "123456789";
+  for (const char* pattern : {"", "123456789"}) {
+    EXPECT_EQ(Scan(bytes, pattern), std::vector<std::int64_t>{}) << pattern;
+  }
+  EXPECT_EQ(Scan(bytes, "12345678"), (std::vector<std::int64_t>{0, 109}));
+}
+
 TEST_F(ScannerTest, EndsTheRunOnAnEmptyNameOrTooLittleMemory) {
   ScanInputName.clear();
   EXPECT_EQ(RunInChild(ScanFile, "").output, "Kein Eingabefile!\n");
