@@ -142,6 +142,7 @@ TEST_F(TerminalTest, AnyKeyIsConsumedWholeAndTheDialogueGoesOn) {
     EXPECT_EQ(run.WaitFor(kModePrompt).substr(0, 3), "3\r\n");
     run.Type("e\r");
     EXPECT_EQ(run.WaitForEnd(), 0);
+    EXPECT_TRUE(EchoesAndWaitsForLines(run.Settings()));
     EXPECT_EQ(run.RestOfOutput(),
               "e\r\nWrote army3-1.txt.\r\nWrote army3-2.txt.\r\n"
               "Wrote army3-3.txt.\r\nWrote army3-4.txt.\r\n");
