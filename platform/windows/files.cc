@@ -235,12 +235,7 @@ HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
 
 }  // namespace
 
-void FailOnFile(const ByteString& name, std::string_view reason) {
-  WriteText(name);
-  WriteText(": ");
-  WriteLine(reason);
-  EndProgram(1);
-}
+const ByteString& FileName(FileHandle file) { return Slot(file).name; }
 
 std::vector<ByteString> FindFiles(std::string_view prefix) {
   std::vector<ByteString> names;
@@ -317,12 +312,6 @@ std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
     done += got;
   }
   return done;
-}
-
-void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
-  if (ReadBlock(file, into, count) != count) {
-    FailOnFile(Slot(file).name, "ends sooner than its size said");
-  }
 }
 
 // A read at an offset moves the file's position; it is put back, so that
