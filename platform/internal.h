@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vortrane {
 
 // Appends the UTF-8 form of the code page 437 byte to `out`. Byte 0 is shown
@@ -26,6 +28,14 @@ void RestoreTerminal();
 void DiscardUnfinishedOutputs();
 // Closes every file still open.
 void CloseEveryFile();
+// Ends the process with `code`. It stands in the file that handles the
+// early ends of a run, so that whatever ends the run links that file in.
+[[noreturn]] void EndProcess(int code);
+// The name an open file was opened or created under.
+const ByteString& FileName(FileHandle file);
+
+// The physical memory free now, in bytes; 0 when the system cannot tell.
+std::uint64_t AvailableMemory();
 
 // Counts one file operation; true when a test has asked for this one to
 // fail (SetFailingFileOperationForTesting).

@@ -3,6 +3,8 @@
 // failure, and leave each file it touches as it was or complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
@@ -54,10 +56,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The system's words for the I/O error that a failing operation reports,
+// where it is no read or write.
+#ifdef _WIN32
+constexpr char kIoError[] = "I/O device error";
+#else
+constexpr char kIoError[] = "Input/output error";
+#endif
+
 bool NamesTheFailure(const std::string& line) {
   for (const char* name : {"savegame.3: ", "savegame.x: ", "army3-"}) {
     if (line.rfind(name, 0) != 0) continue;
-    for (const char* cause : {"Input/output error", "No space left on device",
+    for (const char* cause : {kIoError, "No space left on device",
                               "ends sooner than its size said"}) {
       if (line.find(cause) != std::string::npos) return true;
     }
@@ -65,11 +75,19 @@ bool NamesTheFailure(const std::string& line) {
   return false;
 }
 
+// Far more file operations than a mode makes on these files: it only stops
+// a loop whose runs never get past their faults.
+constexpr int kMostOperations = 1000;
+
 class FileFaultTest : public ScratchDirTest {
  protected:
-  // Runs `mode` on `before` once without a fault, then once for each file
-  // operation it makes with that operation failing. After each run every
+  // Runs `mode` on `before` once without a fault, then with the first, the
+  // second, ... file operation failing, until a run gets past its last file
+  // operation and ends as the faultless one. After each faulted run every
   // file must hold what it held before or what the faultless run left.
+  //
+  // Nothing here stops on the results of a run: on Windows the child that
+  // makes run n replays this test up to there without them.
   void FailEachOperation(void (*mode)(), const Files& before) {
     ReplaceDirectory(before);
     RunResult clean = RunInChild(
@@ -81,13 +99,14 @@ class FileFaultTest : public ScratchDirTest {
         },
         "");
     std::vector<std::string> clean_lines = Lines(clean.output);
-    ASSERT_EQ(clean.exit_code, 0);
-    ASSERT_FALSE(clean_lines.empty());
-    const int operations = std::stoi(clean_lines.back());
-    clean_lines.pop_back();
+    EXPECT_EQ(clean.exit_code, 0);
+    const int operations =
+        clean_lines.empty() ? 0 : std::atoi(clean_lines.back().c_str());
+    if (!clean_lines.empty()) clean_lines.pop_back();
     const Files after = DirectoryContents();
 
-    for (int n = 1; n <= operations; ++n) {
+    int n = 1;
+    for (; n <= kMostOperations; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
           [mode, n] {
@@ -96,25 +115,35 @@ class FileFaultTest : public ScratchDirTest {
             mode();
           },
           "");
+      if (run.exit_code == 0) break;
       SCOPED_TRACE("failing file operation " + std::to_string(n) + " of " +
                    std::to_string(operations));
-      EXPECT_EQ(run.exit_code, 1);
-      std::vector<std::string> lines = Lines(run.output);
-      if (lines.empty()) lines.push_back("<no output>");
-      EXPECT_TRUE(NamesTheFailure(lines.back())) << lines.back();
-      lines.pop_back();
-      EXPECT_TRUE(lines.size() <= clean_lines.size() &&
-                  std::equal(lines.begin(), lines.end(), clean_lines.begin()))
-          << run.output;
-      const Files now = DirectoryContents();
-      EXPECT_EQ(DirectoryNames().size(), after.size());
-      for (const auto& [name, bytes] : now) {
-        const bool as_before = before.count(name) && before.at(name) == bytes;
-        const bool as_after = after.count(name) && after.at(name) == bytes;
-        EXPECT_TRUE(as_before || as_after) << name << " is damaged";
-      }
+      ExpectSurvived(run, clean_lines, before, after);
     }
-    std::cout << operations << " file faults injected and survived\n";
+    EXPECT_GT(operations, 0) << "no file operation was counted";
+    EXPECT_EQ(n - 1, operations)
+        << "the run with file operation " << n << " failing ended well";
+    std::cout << n - 1 << " file faults injected and survived\n";
+  }
+
+  void ExpectSurvived(const RunResult& run,
+                      const std::vector<std::string>& clean_lines,
+                      const Files& before, const Files& after) {
+    EXPECT_EQ(run.exit_code, 1);
+    std::vector<std::string> lines = Lines(run.output);
+    if (lines.empty()) lines.push_back("<no output>");
+    EXPECT_TRUE(NamesTheFailure(lines.back())) << lines.back();
+    lines.pop_back();
+    EXPECT_TRUE(lines.size() <= clean_lines.size() &&
+                std::equal(lines.begin(), lines.end(), clean_lines.begin()))
+        << run.output;
+    const Files now = DirectoryContents();
+    EXPECT_EQ(DirectoryNames().size(), after.size());
+    for (const auto& [name, bytes] : now) {
+      const bool as_before = before.count(name) && before.at(name) == bytes;
+      const bool as_after = after.count(name) && after.at(name) == bytes;
+      EXPECT_TRUE(as_before || as_after) << name << " is damaged";
+    }
   }
 };
 

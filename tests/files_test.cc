@@ -1,6 +1,7 @@
 // The platform's files where its two sides could part ways: reads at an
 // offset beside positioned reads, names outside ASCII, directories in the
-// way, and outputs that are never committed or find no free slot.
+// way, outputs that are never committed or find no free slot, and the end
+// of a run caught by a harness.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,6 +111,34 @@ TEST_F(FilesTest, AnOutputWithoutAFreeSlotLeavesNoTemporaryFile) {
       "");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, "second output: too many open files\n");
+  EXPECT_EQ(DirectoryNames(), Names{"input"});
+}
+
+// A harness that catches the end of the run and goes on must find every
+// slot free again and no temporary file left, round after round.
+TEST_F(FilesTest, AnEndCaughtByAHarnessClosesEveryFile) {
+  WriteFile("input", "bytes");
+  RunResult run = RunInChild(
+      [] {
+        SetEndProgramThrowsForTesting(true);
+        for (int round = 0; round < 2; ++round) {
+          int opened = 0;
+          try {
+            FileHandle out = CreateOutput("output");
+            WriteBlock(out, reinterpret_cast<const std::uint8_t*>("x"), 1);
+            for (;; ++opened) OpenInput("input");
+          } catch (const ProgramEnded& ended) {
+            WriteLine("ended with " + std::to_string(ended.code) + " after " +
+                      std::to_string(opened) + " inputs");
+          }
+        }
+        SetEndProgramThrowsForTesting(false);
+      },
+      "");
+  const std::string round =
+      "input: too many open files\nended with 1 after 7 inputs\n";
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, round + round);
   EXPECT_EQ(DirectoryNames(), Names{"input"});
 }
 

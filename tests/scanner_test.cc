@@ -136,6 +136,7 @@ TEST_F(ScannerTest, EndsTheRunOnAnEmptyNameOrTooLittleMemory) {
   EXPECT_EQ(RunInChild(ScanFile, "").output, "Kein Eingabefile!\n");
   WriteFile("scanned", "RMY.........");
   ScanInputName = "scanned";
+  ScanPattern = "RMY";
   ByteHook = MatchStep;
   MatchHook = RecordOffset;
   SetLargestFreeBlockForTesting(64513);

@@ -22,6 +22,10 @@ constexpr char kSavePrompt[] = "Enter the number in the file extension: ";
 constexpr char kModePrompt[] = "(b/e): ";
 constexpr auto kPatience = std::chrono::seconds(10);
 
+bool EchoesAndWaitsForLines(const termios& settings) {
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
+}
+
 // The tool running on the slave side of a pseudo-terminal.
 class TerminalRun {
  public:
@@ -75,6 +79,17 @@ class TerminalRun {
 
   std::string RestOfOutput() const { return output_.substr(seen_); }
 
+  // The key prompt is written before the terminal is switched for the key;
+  // a key typed in between would be echoed by the terminal itself.
+  void WaitForKeyMode() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (EchoesAndWaitsForLines(Settings()) &&
+           std::chrono::steady_clock::now() < deadline) {
+      usleep(1000);
+    }
+    EXPECT_FALSE(EchoesAndWaitsForLines(Settings()));
+  }
+
   termios Settings() const {
     termios settings{};
     EXPECT_EQ(tcgetattr(master_, &settings), 0);
@@ -100,10 +115,6 @@ class TerminalRun {
   std::string output_;
   std::size_t seen_ = 0;
 };
-
-bool EchoesAndWaitsForLines(const termios& settings) {
-  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
-}
 
 class TerminalTest : public ScratchDirTest {
  protected:
@@ -132,6 +143,7 @@ TEST_F(TerminalTest, AnyKeyIsConsumedWholeAndTheDialogueGoesOn) {
     TerminalRun run;
     ASSERT_TRUE(run.started());
     EXPECT_EQ(run.WaitFor(kKeyPrompt).substr(0, 7), "\x1b[2J\x1b[H");
+    run.WaitForKeyMode();
     run.Type(key.codes);
     const std::string catalogue = run.WaitFor(kSavePrompt);
     // Nothing of the key is echoed, and the catalogue follows at once.
@@ -155,14 +167,8 @@ TEST_F(TerminalTest, CtrlCAtTheKeyPromptGivesTheTerminalBack) {
   ASSERT_TRUE(run.started());
   const termios before = run.Settings();
   run.WaitFor(kKeyPrompt);
-  // The key prompt is written before the terminal is switched for the key;
-  // wait until the switch has happened, so that Ctrl-C meets it.
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (EchoesAndWaitsForLines(run.Settings()) &&
-         std::chrono::steady_clock::now() < deadline) {
-    usleep(1000);
-  }
-  EXPECT_FALSE(EchoesAndWaitsForLines(run.Settings()));
+  // Ctrl-C must meet the switched terminal, or nothing is given back.
+  run.WaitForKeyMode();
   run.Type("\x03");
   EXPECT_EQ(run.WaitForEnd(), 128 + SIGINT);
   const termios after = run.Settings();

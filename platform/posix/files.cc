@@ -182,12 +182,7 @@ void SyncDirectory(const ByteString& name) {
 
 }  // namespace
 
-void FailOnFile(const ByteString& name, std::string_view reason) {
-  WriteText(name);
-  WriteText(": ");
-  WriteLine(reason);
-  EndProgram(1);
-}
+const ByteString& FileName(FileHandle file) { return Slot(file).name; }
 
 std::vector<ByteString> FindFiles(std::string_view prefix) {
   std::vector<ByteString> names;
@@ -253,12 +248,6 @@ std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
-  if (ReadBlock(file, into, count) != count) {
-    FailOnFile(Slot(file).name, "ends sooner than its size said");
-  }
 }
 
 std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
 
 namespace vortrane {
 namespace {
@@ -27,21 +26,8 @@ const bool signals_handled = [] {
   return true;
 }();
 
-bool end_program_throws = false;
-
 }  // namespace
 
-void SetEndProgramThrowsForTesting(bool throws) { end_program_throws = throws; }
-
-void EndProgram(int code) {
-  FlushConsole();
-  DiscardUnfinishedOutputs();
-  if (end_program_throws) {
-    CloseEveryFile();
-    throw ProgramEnded{code};
-  }
-  RestoreTerminal();
-  std::exit(code);
-}
+void EndProcess(int code) { std::exit(code); }
 
 }  // namespace vortrane

@@ -3,6 +3,11 @@
 // file that stands in for it until it is complete. Names are UTF-8 byte
 // strings, as on POSIX, so that every name a search returns opens again;
 // letter case is the file system's concern, which ignores it.
+//
+// The same file operations as on POSIX are counted, in the same order, so
+// that a test can make any one of them fail (InjectedFileFault). Windows
+// has no call for two of them: a new file takes its permissions from its
+// directory, and MOVEFILE_WRITE_THROUGH stands for the directory flush.
 #include <windows.h>
 
 #include <cstdint>
@@ -26,6 +31,9 @@ struct FileSlot {
   ByteString name;
   bool is_output = false;
   std::int64_t position = 0;
+  // Left by an injected fault: the file seems to end, the disk to be full.
+  bool ends_early = false;
+  bool disk_full = false;
   // Kept as a plain array so that the Ctrl-C handler can remove the file.
   wchar_t temp_path[kMaxTextLength + kTempSuffixLength + 1] = {};
 };
@@ -86,23 +94,73 @@ std::string SystemCause(DWORD error) {
 
 FileSlot& Slot(FileHandle file) { return slots[file]; }
 
-FileHandle TakeSlot(HANDLE handle, const ByteString& name, bool is_output) {
+// Found before the file is opened or created, so that running out of slots
+// leaves nothing behind.
+FileHandle UnusedSlot(const ByteString& name) {
   for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
-    if (slots[file].handle == INVALID_HANDLE_VALUE) {
-      slots[file].handle = handle;
-      slots[file].name = name;
-      slots[file].is_output = is_output;
-      slots[file].position = 0;
-      return file;
-    }
+    if (slots[file].handle == INVALID_HANDLE_VALUE) return file;
   }
-  CloseHandle(handle);
   FailOnFile(name, "too many open files");
+}
+
+void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name,
+              bool is_output) {
+  slots[file].handle = handle;
+  slots[file].name = name;
+  slots[file].is_output = is_output;
+  slots[file].position = 0;
+  slots[file].ends_early = false;
+  slots[file].disk_full = false;
 }
 
 void FreeSlot(FileHandle file) {
   slots[file].handle = INVALID_HANDLE_VALUE;
   slots[file].temp_path[0] = L'\0';
+}
+
+// Sets the last error as the system would for a failed call; true when the
+// call is the one a test asked to fail.
+bool Injected(DWORD error) {
+  if (!InjectedFileFault()) return false;
+  SetLastError(error);
+  return true;
+}
+
+// The error an injected fault reports wherever POSIX reports EIO.
+constexpr DWORD kInjectedError = ERROR_IO_DEVICE;
+
+// Reads at `at`, or at the current position where it is null. A failing
+// read delivers half of what was asked, after which the file seems to end.
+BOOL ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
+              OVERLAPPED* at, DWORD* got) {
+  *got = 0;
+  if (slot.ends_early) return TRUE;
+  if (InjectedFileFault()) {
+    slot.ends_early = true;
+    count /= 2;
+  }
+  if (count == 0) return TRUE;
+  return ReadFile(slot.handle, into, static_cast<DWORD>(count), got, at);
+}
+
+// A failing write takes half of its bytes, after which the disk is full.
+BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
+               DWORD* written) {
+  *written = 0;
+  if (!slot.disk_full && InjectedFileFault()) {
+    slot.disk_full = true;
+    count /= 2;
+    if (count > 0) {
+      return WriteFile(slot.handle, from, static_cast<DWORD>(count), written,
+                       nullptr);
+    }
+  }
+  if (slot.disk_full) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(slot.handle, from, static_cast<DWORD>(count), written,
+                   nullptr);
 }
 
 unsigned char LowerAscii(char c) {
@@ -127,6 +185,10 @@ bool IsDirectory(const std::wstring& name) {
 // A directory opens only with a special flag, so it would be reported as a
 // refused access; it is named for what it is instead.
 HANDLE OpenByName(const ByteString& name, DWORD* error) {
+  if (Injected(kInjectedError)) {
+    *error = kInjectedError;
+    return INVALID_HANDLE_VALUE;
+  }
   const std::wstring wide = WideFromUtf8(name);
   if (IsDirectory(wide)) {
     *error = ERROR_DIRECTORY;
@@ -173,12 +235,7 @@ HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
 
 }  // namespace
 
-void FailOnFile(const ByteString& name, std::string_view reason) {
-  WriteText(name);
-  WriteText(": ");
-  WriteLine(reason);
-  EndProgram(1);
-}
+const ByteString& FileName(FileHandle file) { return Slot(file).name; }
 
 std::vector<ByteString> FindFiles(std::string_view prefix) {
   std::vector<ByteString> names;
@@ -200,6 +257,7 @@ std::vector<ByteString> FindFiles(std::string_view prefix) {
 }
 
 bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
   DWORD error = ERROR_SUCCESS;
   HANDLE handle = OpenByName(name, &error);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -207,11 +265,13 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
     CloseHandle(handle);
     return false;
   }
-  *file = TakeSlot(handle, name, false);
+  TakeSlot(unused, handle, name, false);
+  *file = unused;
   return true;
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   DWORD error = ERROR_SUCCESS;
   HANDLE handle = OpenByName(name, &error);
   if (error == ERROR_DIRECTORY) FailOnFile(name, "is not a regular file");
@@ -220,12 +280,13 @@ FileHandle OpenInput(const ByteString& name) {
     CloseHandle(handle);
     FailOnFile(name, "is not a regular file");
   }
-  return TakeSlot(handle, name, false);
+  TakeSlot(file, handle, name, false);
+  return file;
 }
 
 std::int64_t FileSize(FileHandle file) {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Slot(file).handle, &size)) {
+  if (Injected(kInjectedError) || !GetFileSizeEx(Slot(file).handle, &size)) {
     FailWithLastError(Slot(file).name, "cannot read its size");
   }
   return size.QuadPart;
@@ -234,7 +295,8 @@ std::int64_t FileSize(FileHandle file) {
 void SetPosition(FileHandle file, std::int64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
-  if (!SetFilePointerEx(Slot(file).handle, distance, nullptr, FILE_BEGIN)) {
+  if (Injected(kInjectedError) ||
+      !SetFilePointerEx(Slot(file).handle, distance, nullptr, FILE_BEGIN)) {
     FailWithLastError(Slot(file).name, "cannot set the position");
   }
 }
@@ -243,8 +305,7 @@ std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     DWORD got = 0;
-    if (!ReadFile(Slot(file).handle, into + done,
-                  static_cast<DWORD>(count - done), &got, nullptr)) {
+    if (!ReadSome(Slot(file), into + done, count - done, nullptr, &got)) {
       FailWithLastError(Slot(file).name, "cannot read");
     }
     if (got == 0) break;
@@ -253,14 +314,9 @@ std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
   return done;
 }
 
-void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
-  if (ReadBlock(file, into, count) != count) {
-    FailOnFile(Slot(file).name, "ends sooner than its size said");
-  }
-}
-
 // A read at an offset moves the file's position; it is put back, so that
-// this read, like pread, leaves the position to ReadBlock alone.
+// this read, like pread, leaves the position to ReadBlock alone. Only the
+// reads are counted, as only they have a counterpart on POSIX.
 std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
                       std::size_t count) {
   HANDLE handle = Slot(file).handle;
@@ -276,8 +332,7 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
     at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(from >> 32);
     DWORD got = 0;
-    if (!ReadFile(handle, into + done, static_cast<DWORD>(count - done), &got,
-                  &at) ||
+    if (!ReadSome(Slot(file), into + done, count - done, &at, &got) ||
         got == 0) {
       break;
     }
@@ -291,18 +346,22 @@ void CloseFile(FileHandle file) {
   HANDLE handle = Slot(file).handle;
   ByteString name = Slot(file).name;
   FreeSlot(file);
-  if (!CloseHandle(handle)) FailWithLastError(name, "cannot close");
+  if (!CloseHandle(handle) || Injected(kInjectedError)) {
+    FailWithLastError(name, "cannot close");
+  }
 }
 
 FileHandle CreateOutput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
   wchar_t temp_path[sizeof FileSlot::temp_path / sizeof(wchar_t)];
   const std::wstring wide = WideFromUtf8(name);
   if (wide.size() > kMaxTextLength) {
     FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
   }
-  HANDLE handle = CreateTempFile(wide, temp_path);
+  HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
+                                           : CreateTempFile(wide, temp_path);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
-  FileHandle file = TakeSlot(handle, name, true);
+  TakeSlot(file, handle, name, true);
   std::wcscpy(Slot(file).temp_path, temp_path);
   return file;
 }
@@ -310,8 +369,7 @@ FileHandle CreateOutput(const ByteString& name) {
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
   while (count > 0) {
     DWORD written = 0;
-    if (!WriteFile(Slot(file).handle, from, static_cast<DWORD>(count), &written,
-                   nullptr)) {
+    if (!WriteSome(Slot(file), from, count, &written)) {
       FailWithLastError(Slot(file).name, "cannot write");
     }
     if (written == 0)
@@ -328,17 +386,20 @@ std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 // with write-through it returns only once the new name is on the disk.
 void CommitOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
-  if (!FlushFileBuffers(slot.handle)) {
+  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
   }
   BOOL closed = CloseHandle(slot.handle);
   slot.handle = INVALID_HANDLE_VALUE;
-  if (!closed) FailWithLastError(slot.name, "cannot write");
+  if (!closed || Injected(kInjectedError)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
   const std::wstring target = WideFromUtf8(slot.name);
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
     FailOnFile(slot.name, "cannot replace: Is a directory");
-  if (!MoveFileExW(slot.temp_path, target.c_str(),
+  if (Injected(kInjectedError) ||
+      !MoveFileExW(slot.temp_path, target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailWithLastError(slot.name, "cannot replace");
   }
@@ -352,6 +413,13 @@ void DiscardUnfinishedOutputs() {
     DeleteFileW(slot.temp_path);
     slot.handle = INVALID_HANDLE_VALUE;
     slot.temp_path[0] = L'\0';
+  }
+}
+
+void CloseEveryFile() {
+  for (FileSlot& slot : slots) {
+    if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
+    slot.handle = INVALID_HANDLE_VALUE;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
 
 namespace vortrane {
 namespace {
@@ -29,11 +28,6 @@ const bool console_events_handled = [] {
 
 }  // namespace
 
-void EndProgram(int code) {
-  FlushConsole();
-  DiscardUnfinishedOutputs();
-  RestoreTerminal();
-  std::exit(code);
-}
+void EndProcess(int code) { std::exit(code); }
 
 }  // namespace vortrane
