@@ -30,14 +30,6 @@ void ChooseSavefile() {
   SaveName = JoinText({SavePrefix, SaveNumberText});
 }
 
-void FindArmyTags() {
-  ScanInputName = SaveName;
-  ScanPattern = ByteString(ArmyTag);
-  ByteHook = MatchStep;
-  MatchHook = RecordMatch;
-  ScanFile();
-}
-
 // Too little memory ends the run without a word: nothing has been written.
 void AllocateWorkBuffer() {
   if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(0);
@@ -46,6 +38,14 @@ void AllocateWorkBuffer() {
 }
 
 }  // namespace
+
+void FindArmyTags() {
+  ScanInputName = SaveName;
+  ScanPattern = ByteString(ArmyTag);
+  ByteHook = MatchStep;
+  MatchHook = RecordMatch;
+  ScanFile();
+}
 
 void RunVortrane() {
   ClearScreen();

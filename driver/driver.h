@@ -14,6 +14,8 @@ extern ByteString SaveNumberText;
 
 // Runs the whole dialogue and ends the program; never returns.
 [[noreturn]] void RunVortrane();
+// Scans SaveName for the army tags, entering each in the army index.
+void FindArmyTags();
 
 // Removes blanks and tabs from both ends.
 ByteString TrimBlanks(std::string_view text);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "armies/armies.h"
+#include "driver/driver.h"
 #include "fuzz/inputs.h"
 #include "fuzz/scratch.h"
 #include "platform/platform.h"
@@ -138,11 +139,7 @@ void ResetIndex(const std::string& number) {
 int RunFromSaveNumber(bool build) {
   int code = 0;
   try {
-    ScanInputName = SaveName;
-    ScanPattern = ByteString(ArmyTag);
-    ByteHook = MatchStep;
-    MatchHook = RecordMatch;
-    ScanFile();
+    FindArmyTags();
     WorkBuffer = AllocateBlock(WorkBufferSize);
     ClassifyEntries();
     build ? BuildSave() : ExtractArmies();

@@ -192,11 +192,7 @@ void PrepareSave(std::string_view number) {
   SaveNumberText = ByteString(number);
   ArmyFilePrefix[0] = number[0];
   SaveName = JoinText({SavePrefix, number});
-  ScanInputName = SaveName;
-  ScanPattern = ByteString(ArmyTag);
-  ByteHook = MatchStep;
-  MatchHook = RecordMatch;
-  ScanFile();
+  FindArmyTags();
   WorkBuffer = AllocateBlock(WorkBufferSize);
   ClassifyEntries();
 }
