@@ -65,6 +65,8 @@ extern std::int64_t TailLength;  // the savefile's size minus TailStart
 // Set when the scan found more tags than the table holds.
 extern bool TagsPassedOver;
 
+// Empties the index: every entry zero, nothing counted, no tail.
+void ClearArmyIndex();
 // The scanner's match hook: enters the tag just found. Tags beyond the
 // table's capacity are passed over.
 void RecordMatch();

@@ -30,6 +30,15 @@ bool IsArmyRecord(const std::uint8_t* probe) {
 
 }  // namespace
 
+void ClearArmyIndex() {
+  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
+  EntryCount = 0;
+  ArmyCount = 0;
+  TailStart = 0;
+  TailLength = 0;
+  TagsPassedOver = false;
+}
+
 void RecordMatch() {
   if (EntryCount == ArmyTableSize) {
     TagsPassedOver = true;

@@ -49,7 +49,7 @@ void FindArmyTags() {
 
 void RunVortrane() {
   ClearScreen();
-  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
+  ClearArmyIndex();
   ShowHelpScreen();
   ListSavefiles();
   ChooseSavefile();

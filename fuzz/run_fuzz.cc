@@ -124,12 +124,7 @@ bool ExpectBuild(const std::string& save, const std::string& number,
 }
 
 void ResetIndex(const std::string& number) {
-  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
-  EntryCount = 0;
-  ArmyCount = 0;
-  TailStart = 0;
-  TailLength = 0;
-  TagsPassedOver = false;
+  ClearArmyIndex();
   ArmyFilePrefix = "0-";
   ArmyFilePrefix[0] = number[0];
   SaveName = JoinText({SavePrefix, number});

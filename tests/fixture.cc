@@ -173,12 +173,7 @@ RunResult RunTool(std::string_view input) {
 #endif  // _WIN32
 
 void ResetProgramState() {
-  for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
-  EntryCount = 0;
-  ArmyCount = 0;
-  TailStart = 0;
-  TailLength = 0;
-  TagsPassedOver = false;
+  ClearArmyIndex();
   SaveNumberText.clear();
   SaveName.clear();
   ArmyFilePrefix = "0-";
