@@ -17,8 +17,8 @@ constexpr std::size_t kExtractChunk = WorkBufferSize - 1;
 void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count) {
   std::uint8_t* chunk = WorkBuffer + 1;
   while (count > 0) {
-    const auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(count, kExtractChunk));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
     ReadExactly(save, chunk, wanted);
     WriteBlock(army, chunk, wanted);
     count -= static_cast<std::int64_t>(wanted);
@@ -38,8 +38,8 @@ void ExtractArmy(int position) {
   const ByteString army_name = ArmyFileName(entry.Number);
   FileHandle save = OpenInput(SaveName);
   const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
-  const std::int64_t present = std::clamp<std::int64_t>(
-      FileSize(save) - data_start, 0, entry.Length);
+  const std::int64_t present =
+      std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
   const std::int64_t missing = entry.Length - present;
   SetPosition(save, data_start);
   FileHandle army = CreateOutput(army_name);
@@ -48,9 +48,9 @@ void ExtractArmy(int position) {
   CommitOutput(army);
   WriteLine(JoinText({"Wrote ", army_name, "."}));
   if (missing > 0) {
-    WriteLine(JoinText({"Warning: ", SaveName, " ends ",
-                        std::to_string(missing), " bytes before the end of army ",
-                        std::to_string(entry.Number), "."}));
+    WriteWarningLine(JoinText(
+        {"Warning: ", SaveName, " ends ", std::to_string(missing),
+         " bytes before the end of army ", std::to_string(entry.Number), "."}));
   }
 }
 

@@ -60,8 +60,8 @@ void ClassifyEntries() {
     SetPosition(save, entry.Offset);
     ReadExactly(save, probe, sizeof probe);
     if (!IsArmyRecord(probe)) continue;
-    entry.Length = static_cast<std::uint16_t>(
-        probe[ArmyLengthOffset] | probe[ArmyLengthOffset + 1] << 8);
+    entry.Length = static_cast<std::uint16_t>(probe[ArmyLengthOffset] |
+                                              probe[ArmyLengthOffset + 1] << 8);
     entry.Number = ++ArmyCount;
     if (ArmyCount == ArmiesBeforeTail) {
       TailStart = entry.Offset + ArmyHeaderSize + entry.Length;
@@ -71,9 +71,9 @@ void ClassifyEntries() {
   CloseFile(save);
   if (TagsPassedOver) {
     const std::string limit = std::to_string(ArmyTableSize);
-    WriteLine(JoinText({"Warning: ", SaveName, " holds more than ", limit,
-                        " army tags; those behind the ", limit,
-                        "th are passed over."}));
+    WriteWarningLine(JoinText({"Warning: ", SaveName, " holds more than ",
+                               limit, " army tags; those behind the ", limit,
+                               "th are passed over."}));
   }
 }
 

@@ -20,8 +20,8 @@ bool IsRebuilt(const ArmyEntry& entry) {
 // work buffer from its first byte.
 void CopyBytes(FileHandle from, FileHandle to, std::int64_t count) {
   while (count > 0) {
-    const auto chunk = static_cast<std::size_t>(
-        std::min<std::int64_t>(count, WorkBufferSize));
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
     ReadExactly(from, WorkBuffer, chunk);
     WriteBlock(to, WorkBuffer, chunk);
     count -= static_cast<std::int64_t>(chunk);
@@ -40,7 +40,7 @@ std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
 }
 
 [[noreturn]] void RefuseBuild(std::string_view reason) {
-  WriteLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
+  WriteWarningLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
   EndProgram(1);
 }
 
@@ -66,8 +66,9 @@ void CheckBuildInputs() {
 }
 
 void WriteHead(FileHandle out) {
-  const auto first = std::find_if(ArmyTable, ArmyTable + EntryCount,
-                                  [](const ArmyEntry& e) { return e.Number == 1; });
+  const auto first =
+      std::find_if(ArmyTable, ArmyTable + EntryCount,
+                   [](const ArmyEntry& e) { return e.Number == 1; });
   FileHandle save = OpenInput(SaveName);
   CopyBytes(save, out, first->Offset);
   CloseFile(save);
@@ -89,9 +90,14 @@ void WriteArmy(FileHandle out, const ArmyEntry& entry) {
     WriteBlock(out, &PadByte, 1);
   }
   const std::uint8_t header[ArmyHeaderSize] = {
-      ArmyTag[0], ArmyTag[1], ArmyTag[2], static_cast<std::uint8_t>(number[0]),
+      ArmyTag[0],
+      ArmyTag[1],
+      ArmyTag[2],
+      static_cast<std::uint8_t>(number[0]),
       static_cast<std::uint8_t>(size & 0xFF),
-      static_cast<std::uint8_t>(size >> 8), 0, 0};
+      static_cast<std::uint8_t>(size >> 8),
+      0,
+      0};
   WriteBlock(out, header, sizeof header);
   CopyBytes(army, out, size);
   CloseFile(army);

@@ -38,6 +38,8 @@ void WriteLine(std::string_view text) {
   EndLine();
 }
 
+void WriteWarningLine(std::string_view text) { WriteLine(text); }
+
 ByteString ReadLine() {
   FlushConsole();
   ByteString line;

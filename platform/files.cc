@@ -6,9 +6,7 @@
 namespace vortrane {
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
-  WriteText(name);
-  WriteText(": ");
-  WriteLine(reason);
+  WriteWarningLine(name + ": " + std::string(reason));
   EndProgram(1);
 }
 

@@ -36,6 +36,10 @@ void WriteText(std::string_view text, int width = 0);
 void WriteNumber(std::int64_t value, int width = 0);
 void EndLine();
 void WriteLine(std::string_view text);
+// A warning or a failure, on a line of its own. The dialogue shows it among
+// the other lines; the command line sends it to standard error, so that a
+// script reads only the run's report on standard output.
+void WriteWarningLine(std::string_view text);
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.

@@ -38,7 +38,7 @@ constexpr std::int32_t kScanBlock = 256;
 #endif
 
 [[noreturn]] void StopWithMessage(std::string_view message) {
-  WriteLine(message);
+  WriteWarningLine(message);
   EndProgram(0);
 }
 
