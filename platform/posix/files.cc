@@ -163,10 +163,17 @@ bool IsRegularFile(const char* name) {
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The mode of a new file: what the user's umask leaves of 0666. In the
+// browser's in-memory file system there is no user, and the umask that
+// emscripten starts with, 0777, would leave every new file unreadable.
 mode_t NewFileMode() {
+#ifdef __EMSCRIPTEN__
+  return 0666;
+#else
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+#endif
 }
 
 void SyncDirectory(const ByteString& name) {
