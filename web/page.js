@@ -510,6 +510,21 @@
 
   // --- Start ------------------------------------------------------------------
 
+  // Each action counts itself done in data-done when its work has ended, so
+  // that a script driving the page knows when to look.
+  let actionsDone = 0;
+  function action(work) {
+    return async (...args) => {
+      try {
+        await work(...args);
+      } catch (error) {
+        showMessages([{ text: `Something went wrong: ${error.message}`, kind: 'refusal' }]);
+      } finally {
+        document.body.dataset.done = String(++actionsDone);
+      }
+    };
+  }
+
   function watchDrops() {
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
@@ -519,7 +534,7 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      openSavefile(event.dataTransfer.files[0]);
+      action(openSavefile)(event.dataTransfer.files[0]);
     });
   }
 
@@ -527,11 +542,13 @@
     tool = await createVortrane();
     codec = makeCodec(tool.glyphs);
     for (let number = 1; number <= kEditedArmies; ++number) watchEditor(number);
-    $('savefile').addEventListener('change', (event) => openSavefile(event.target.files[0]));
-    $('savenumber').addEventListener('change', showSave);
-    $('armyfiles').addEventListener('change', (event) => loadArmyFiles(event.target.files));
-    $('extract').addEventListener('click', extractArmies);
-    $('build').addEventListener('click', buildSave);
+    const openChosen = action((event) => openSavefile(event.target.files[0]));
+    $('savefile').addEventListener('change', openChosen);
+    $('savenumber').addEventListener('change', action(showSave));
+    const loadChosen = action((event) => loadArmyFiles(event.target.files));
+    $('armyfiles').addEventListener('change', loadChosen);
+    $('extract').addEventListener('click', action(extractArmies));
+    $('build').addEventListener('click', action(buildSave));
     watchDrops();
     document.body.dataset.ready = 'true';
   }
