@@ -21,7 +21,8 @@ function bytesFromBase64(text) {
 }
 
 // Names of files directly in the run's directory; anything that would
-// reach another directory is refused before the run starts.
+// reach another directory, or a content that is not bytes, is refused
+// before the run starts.
 function checkFileName(name) {
   if (name === '' || name === '.' || name === '..' || /[/\0]/.test(name)) {
     throw new TypeError(`not a file name for the run's directory: ${name}`);
@@ -83,7 +84,12 @@ function textOf(bytes) {
 
 async function runOnce(compiled, args, files) {
   const names = Object.keys(files);
-  names.forEach(checkFileName);
+  for (const name of names) {
+    checkFileName(name);
+    if (!(files[name] instanceof Uint8Array)) {
+      throw new TypeError(`the content of ${name} is not a Uint8Array`);
+    }
+  }
   const stdout = [];
   const stderr = [];
   const both = [];

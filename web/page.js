@@ -15,6 +15,7 @@
   const kSaveNumber = /^savegame\.(.*)$/is;
   const kArmyFileNumber = /-(\d+)\.txt$/i;
   const kRebuiltSave = 'savegame.x';
+  const kArmyHeaderSize = 8;
 
   const $ = (id) => document.getElementById(id);
 
@@ -127,7 +128,8 @@
   // --- Catalogue and map ------------------------------------------------------
 
   // A catalogue row: the name, " -> ", the 32 characters of the mission
-  // name after a blank, and the money in a field of 10.
+  // name after the blank of its field of 33, and the money in a field of
+  // 10.
   function showCatalogue(result) {
     const rows = linesOf(result.stdout).slice(2);
     const table = $('catalogue');
@@ -136,72 +138,139 @@
     const row = Array.from(rows[0]);
     const money = row.splice(row.length - 10).join('').trim();
     const mission = row.splice(row.length - 32).join('');
-    const name = row.join('').replace(/ -> $/, '').trim();
+    const name = row.join('').slice(0, -' ->  '.length).trim();
     $('catalogue-name').textContent = name;
     $('catalogue-mission').textContent = mission;
     $('catalogue-money').textContent = money;
   }
 
+  // The facts of `show`: the file's size, its tags in file order, where the
+  // head ends and where the tail starts.
+  function readMap(text) {
+    const facts = { size: 0, tags: [], headEnd: 0, tailStart: -1 };
+    for (const line of linesOf(text)) {
+      const sizeLine = /: (\d+) bytes, \d+ tags, \d+ valid armies$/.exec(line);
+      const tagRow = /^\s*(\d+)\s+0x[0-9A-F]+\s+(\S+)\s+(\d+|-)\s+(\d+|-)\s+(.+)$/.exec(line);
+      const headLine = /^head: (\d+) bytes/.exec(line);
+      const tailLine = /^tail: from (\d+)/.exec(line);
+      if (sizeLine) facts.size = Number(sizeLine[1]);
+      else if (tagRow) {
+        const army = /^\d+$/.test(tagRow[5]) ? Number(tagRow[5]) : 0;
+        facts.tags.push({
+          offset: Number(tagRow[1]),
+          present: tagRow[4] === '-' ? 0 : Number(tagRow[4]),
+          army,
+          verdict: army ? `army ${army}` : tagRow[5],
+        });
+      } else if (headLine) facts.headEnd = Number(headLine[1]);
+      else if (tailLine) facts.tailStart = Number(tailLine[1]);
+    }
+    return facts;
+  }
+
+  function describeSpan(name, start, end) {
+    return `${name}: offset ${start} (0x${start.toString(16).toUpperCase()}) to ${end}, ${end - start} bytes`;
+  }
+
+  // The file cut into areas in file order: the head, each army record,
+  // the tail, and whatever lies between them. A record that starts inside
+  // another is left to its tag mark.
+  function mapAreas(facts) {
+    const areas = [];
+    let position = 0;
+    const fill = (end) => {
+      if (end <= position) return;
+      const inTail = facts.tailStart >= 0 && position >= facts.tailStart;
+      const kind = inTail ? 'tail' : 'pad';
+      const name = inTail ? 'tail' : 'between the records';
+      areas.push({ kind, start: position, end, label: describeSpan(name, position, end) });
+      position = end;
+    };
+    if (facts.headEnd > 0) {
+      areas.push({ kind: 'head', start: 0, end: facts.headEnd, label: describeSpan('head', 0, facts.headEnd) });
+      position = facts.headEnd;
+    }
+    for (const tag of facts.tags) {
+      if (!tag.army || tag.offset < position) continue;
+      if (facts.tailStart > position && tag.offset > facts.tailStart) fill(facts.tailStart);
+      fill(tag.offset);
+      const end = Math.min(facts.size, tag.offset + kArmyHeaderSize + tag.present);
+      const where = tag.army > kEditedArmies ? ', in the tail, copied as it stands' : '';
+      areas.push({ kind: 'army', start: tag.offset, end, label: describeSpan(`army ${tag.army}${where}`, tag.offset, end) });
+      position = end;
+    }
+    if (facts.tailStart > position) fill(facts.tailStart);
+    fill(facts.size);
+    return areas;
+  }
+
   const kSvg = 'http://www.w3.org/2000/svg';
   const kMapWidth = 960;
-  const kMapHeight = 56;
-  // The narrowest a part is drawn, so that a record of a few bytes in a
+  const kMarkHeight = 14;
+  const kBarTop = 18;
+  const kBarHeight = 40;
+  // The narrowest an area is drawn, so that a record of a few bytes in a
   // save of megabytes still shows.
-  const kMinimumPartWidth = 6;
+  const kMinimumAreaWidth = 6;
 
-  function svgElement(tag, attributes) {
+  function svgElement(tag, attributes, title) {
     const made = document.createElementNS(kSvg, tag);
     for (const [name, value] of Object.entries(attributes)) made.setAttribute(name, value);
+    if (title !== undefined) {
+      const tip = document.createElementNS(kSvg, 'title');
+      tip.textContent = title;
+      made.append(tip);
+    }
     return made;
   }
 
-  // parts: { kind, start, length, label } in file order. Each gets its
-  // share of the width by its length, at least the minimum.
-  function drawMap(parts, fileSize) {
-    const picture = $('map-picture');
-    const svg = svgElement('svg', {
-      viewBox: `0 0 ${kMapWidth} ${kMapHeight}`,
-      role: 'img',
-      'aria-labelledby': 'map-title',
-    });
-    const spare = kMapWidth - kMinimumPartWidth * parts.length;
-    const scale = fileSize > 0 && spare > 0 ? spare / fileSize : 0;
+  // Each area gets its share of the width by its length, at least the
+  // minimum; x() places an offset inside the area that holds it.
+  function scaleAreas(areas, size) {
+    const spare = Math.max(0, kMapWidth - kMinimumAreaWidth * areas.length);
+    const scale = size > 0 ? spare / size : 0;
     let x = 0;
-    for (const part of parts) {
-      const width = kMinimumPartWidth + part.length * scale;
-      const rect = svgElement('rect', {
-        x: x.toFixed(2),
-        y: 8,
-        width: width.toFixed(2),
-        height: kMapHeight - 16,
-        class: part.kind,
-      });
-      const end = part.start + part.length;
-      rect.append(element('title'));
-      rect.firstChild.textContent = `${part.label}: offset ${part.start} to ${end} (${part.length} bytes)`;
-      svg.append(rect);
-      x += width;
+    for (const area of areas) {
+      area.x = x;
+      area.width = kMinimumAreaWidth + (area.end - area.start) * scale;
+      x += area.width;
     }
-    picture.replaceChildren(svg);
+    return (offset) => {
+      const area = areas.find((candidate) => offset < candidate.end) || areas[areas.length - 1];
+      if (!area) return 0;
+      const share = (Math.min(offset, area.end) - area.start) / Math.max(1, area.end - area.start);
+      return area.x + share * area.width;
+    };
+  }
+
+  function drawMap(facts) {
+    const areas = mapAreas(facts);
+    const x = scaleAreas(areas, facts.size);
+    const width = areas.reduce((sum, area) => sum + area.width, 0) || kMapWidth;
+    const svg = svgElement('svg', {
+      viewBox: `0 0 ${width.toFixed(2)} ${kBarTop + kBarHeight + 4}`,
+      role: 'img',
+      'aria-label': 'The parts of the save in file order; the map as text follows.',
+    });
+    for (const area of areas) {
+      svg.append(
+        svgElement('rect', { x: area.x.toFixed(2), y: kBarTop, width: area.width.toFixed(2), height: kBarHeight, class: area.kind }, area.label),
+      );
+    }
+    for (const tag of facts.tags) {
+      const at = x(tag.offset);
+      const mark = `tag at offset ${tag.offset} (0x${tag.offset.toString(16).toUpperCase()}): ${tag.verdict}`;
+      svg.append(
+        svgElement('path', { d: `M ${(at - 4).toFixed(2)} 2 h 8 l -4 ${kMarkHeight} z`, class: tag.army ? 'army' : 'invalid' }, mark),
+      );
+    }
+    $('map-picture').replaceChildren(svg);
   }
 
   function showMap(result) {
     $('map').hidden = false;
     $('map-text').textContent = result.console;
-    const parts = mapParts(result.stdout);
-    const size = parts.reduce((sum, part) => sum + part.length, 0);
-    drawMap(parts, size);
-  }
-
-  // The parts of the save as `show` lists them.
-  function mapParts(text) {
-    const parts = [];
-    for (const line of linesOf(text)) {
-      const numbers = line.match(/\d+/g);
-      if (!numbers) continue;
-      void numbers;
-    }
-    return parts;
+    drawMap(readMap(result.stdout));
   }
 
   // --- Editors ----------------------------------------------------------------

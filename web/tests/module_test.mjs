@@ -70,10 +70,15 @@ describe('each run starts from the program state at start', () => {
   });
 });
 
-describe('run() refuses names outside its directory', () => {
-  for (const name of ['', '.', '..', '../savegame.3', 'sub/savegame.3', 'nul\0.txt']) {
-    test(JSON.stringify(name), async () => {
-      await assert.rejects(tool.run([], { [name]: sampleSave }), TypeError);
+describe('run() refuses files it cannot put into its directory as they are', () => {
+  const refused = [
+    ...['', '.', '..', '../savegame.3', 'sub/savegame.3', 'nul\0.txt'].map((name) => [name, sampleSave]),
+    ['savegame.3', 'text rather than bytes'],
+    ['savegame.3', Array.from(sampleSave)],
+  ];
+  for (const [name, content] of refused) {
+    test(`${JSON.stringify(name)} holding ${content.constructor.name}`, async () => {
+      await assert.rejects(tool.run([], { [name]: content }), TypeError);
     });
   }
 });

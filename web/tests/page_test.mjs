@@ -132,11 +132,27 @@ async function assertNothingDownloaded(dir) {
   assert.deepEqual(existsSync(dir) ? readdirSync(dir) : [], []);
 }
 
-// Presses the button from the keyboard, as a player without a mouse does.
+// Moves the focus with Tab alone, as a player without a mouse does.
+async function tabTo(page, id) {
+  for (let presses = 0; presses < 40; ++presses) {
+    if ((await page.evaluate(() => document.activeElement?.id)) === id) return;
+    await page.keyboard.press('Tab');
+  }
+  throw new Error(`#${id} cannot be reached with Tab`);
+}
+
 async function press(tab, id) {
   await tab.done(async () => {
-    await tab.page.focus(`#${id}`);
+    await tabTo(tab.page, id);
     await tab.page.keyboard.press('Enter');
+  });
+}
+
+async function chooseFromKeyboard(tab, id, paths) {
+  await tabTo(tab.page, id);
+  await tab.done(async () => {
+    const [chooser] = await Promise.all([tab.page.waitForFileChooser(), tab.page.keyboard.press('Space')]);
+    await chooser.accept(paths);
   });
 }
 
@@ -147,14 +163,14 @@ function asText(content) {
 describe('the page', () => {
   test('opens the sample save, edits army 1 and builds what the native tool builds', async () => {
     const tab = await openPage();
-    await openSave(tab, 'savegame.3', sampleSave);
+    await chooseFromKeyboard(tab, 'savefile', [fileIn('savegame.3', sampleSave)]);
     assert.equal(await tab.page.$eval('#savenumber', (input) => input.value), '3');
     const shown = await editorTexts(tab.page);
     for (let number = 1; number <= 4; ++number) {
       assert.equal(shown[number - 1], shownText(asText(sampleArmies[`army3-${number}.txt`])), `army ${number}`);
     }
 
-    await tab.page.focus('#army-1');
+    await tabTo(tab.page, 'army-1');
     await tab.page.keyboard.down('Control');
     await tab.page.keyboard.press('End');
     await tab.page.keyboard.up('Control');
@@ -183,8 +199,7 @@ describe('the page', () => {
     const fourth = bytes('[MERCANARIES]\r\nName=Reserve of the north\r\n');
     writeFileSync(join(dir, 'army3-2.txt'), second);
     writeFileSync(join(dir, 'army3-4.txt'), fourth);
-    const input = await tab.page.$('#armyfiles');
-    await tab.done(() => input.uploadFile(join(dir, 'army3-2.txt'), join(dir, 'army3-4.txt')));
+    await chooseFromKeyboard(tab, 'armyfiles', [join(dir, 'army3-2.txt'), join(dir, 'army3-4.txt')]);
     const shown = await editorTexts(tab.page);
     assert.equal(shown[1], shownText(asText(second)));
     assert.equal(shown[3], shownText(asText(fourth)));
@@ -228,12 +243,26 @@ describe('the page', () => {
   test('refuses a character outside code page 437, naming the army and the line', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
-    await tab.page.focus('#army-2');
+    await tabTo(tab.page, 'army-2');
+    await tab.page.keyboard.down('Control');
+    await tab.page.keyboard.press('Home');
+    await tab.page.keyboard.up('Control');
     await tab.page.keyboard.press('ArrowDown');
     await tab.page.keyboard.type('\u20AC');
     await press(tab, 'build');
     assert.match(await messages(tab.page), /Army 2, line 2: .*\u20AC/);
     await assertNothingDownloaded(tab.downloads);
+    await tab.finish();
+  });
+
+  test('gives every control a label', async () => {
+    const tab = await openPage();
+    const unlabelled = await tab.page.$$eval('input, textarea, select, button', (controls) =>
+      controls
+        .filter((control) => (control.labels?.length ?? 0) === 0 && control.textContent.trim() === '')
+        .map((control) => control.id || control.outerHTML),
+    );
+    assert.deepEqual(unlabelled, []);
     await tab.finish();
   });
 
