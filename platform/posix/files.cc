@@ -3,7 +3,9 @@
 // that stands in for it until it is complete.
 //
 // Every system call through which the program's files pass is counted, so
-// that a test can make any one of them fail (InjectedFileFault).
+// that a test can make any one of them fail (InjectedFileFault); a call that
+// only completes the one before it, such as the flags of a file just opened,
+// counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,23 +141,33 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant) {
   return found;
 }
 
+// Without O_NONBLOCK the open of a FIFO in a file's place would wait for a
+// writer before the file could be refused.
+constexpr int kInputFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
 // Opens `name`, or the name that differs from it only in case; returns -1
 // with errno set when neither can be opened.
 int OpenByName(const ByteString& name) {
   if (Injected(EIO)) return -1;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(name.c_str(), kInputFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
   ByteString variant;
   if (!FindCaseVariant(name, &variant)) {
     errno = ENOENT;
     return -1;
   }
-  return open(variant.c_str(), O_RDONLY | O_CLOEXEC);
+  return open(variant.c_str(), kInputFlags);
 }
 
 bool IsRegularFile(int fd) {
   struct stat status;
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A regular file, once known as one, is read as usual.
+bool ReadsBlockingAgain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool IsRegularFile(const char* name) {
@@ -203,7 +215,7 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
-  if (!IsRegularFile(fd)) {
+  if (!IsRegularFile(fd) || !ReadsBlockingAgain(fd)) {
     close(fd);
     return false;
   }
@@ -219,6 +231,12 @@ FileHandle OpenInput(const ByteString& name) {
   if (!IsRegularFile(fd)) {
     close(fd);
     FailOnFile(name, "is not a regular file");
+  }
+  if (!ReadsBlockingAgain(fd)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    FailWithErrno(name, "cannot open");
   }
   TakeSlot(file, fd, name, false);
   return file;
