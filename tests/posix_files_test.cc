@@ -1,14 +1,33 @@
 // The POSIX file layer where POSIX has more than Windows: FIFOs in a file's
-// place.
+// place, and a signal that arrives while a temporary file is being created.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "tests/fixture.h"
+
+namespace {
+
+bool terminate_after_create = false;
+
+}  // namespace
+
+// Stands in for the C library's mkostemp in this test program. Once armed,
+// it sends the process SIGTERM as soon as the temporary file exists, before
+// the file layer has had a chance to note the file's name.
+extern "C" int mkostemp(char* path, int flags) {
+  using Real = int (*)(char*, int);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mkostemp"));
+  const int fd = real(path, flags);
+  if (fd >= 0 && terminate_after_create) raise(SIGTERM);
+  return fd;
+}
 
 namespace vortrane {
 namespace {
@@ -65,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FifoCase{"ArmyFile", "army3-2.txt", "\n3\nb\n",
                                "army3-2.txt: is not a regular file"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PosixFilesTest, ASignalWhileATemporaryFileIsCreatedLeavesNone) {
+  WriteFile("army3-1.txt", "earlier");
+  RunResult run = RunInChild(
+      [] {
+        terminate_after_create = true;
+        CreateOutput("army3-1.txt");
+        terminate_after_create = false;
+        WriteLine("the signal did not end the run");
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(DirectoryNames(), Names{"army3-1.txt"});
+  EXPECT_EQ(ReadFile("army3-1.txt"), "earlier");
+}
 
 }  // namespace
 }  // namespace vortrane

@@ -8,6 +8,7 @@
 // counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,27 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Holds back every signal while a temporary file is created and recorded,
+// so that a signal that ends the run finds it recorded and removes it.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() {
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void SyncDirectory(const ByteString& name) {
   int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) FailWithErrno(name, "cannot open its directory");
@@ -292,10 +314,16 @@ FileHandle CreateOutput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   char temp_path[sizeof FileSlot::temp_path];
   std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
-  int fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
+  int fd = -1;
+  {
+    const SignalsHeld held;
+    fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
+    if (fd >= 0) {
+      TakeSlot(file, fd, name, true);
+      std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
+    }
+  }
   if (fd < 0) FailWithErrno(name, "cannot create");
-  TakeSlot(file, fd, name, true);
-  std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
   if (Injected(EIO) || fchmod(fd, NewFileMode()) != 0) {
     FailWithErrno(name, "cannot create");
   }
