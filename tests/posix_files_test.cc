@@ -1,5 +1,6 @@
 // The POSIX file layer where POSIX has more than Windows: FIFOs in a file's
-// place, and a signal that arrives while a temporary file is being created.
+// place, the permissions of a replaced file, and a signal that arrives
+// while a temporary file is being created.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,6 +84,48 @@ INSTANTIATE_TEST_SUITE_P(
                                "savegame.7: is not a regular file"},
                       FifoCase{"ArmyFile", "army3-2.txt", "\n3\nb\n",
                                "army3-2.txt: is not a regular file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct ModeCase {
+  const char* name;
+  bool exists;
+  mode_t mode;  // of the file replaced
+  mode_t umask;
+  mode_t written;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputMode : public PosixFilesTest,
+                   public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(OutputMode, IsTheReplacedFilesOrTheUsualOne) {
+  const ModeCase& c = GetParam();
+  if (c.exists) {
+    WriteFile("army3-1.txt", "earlier");
+    ASSERT_EQ(chmod("army3-1.txt", c.mode), 0);
+  }
+  const mode_t previous_umask = umask(c.umask);
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  FileHandle file = CreateOutput("army3-1.txt");
+  WriteBlock(file, bytes, sizeof bytes);
+  CommitOutput(file);
+  umask(previous_umask);
+  struct stat status;
+  ASSERT_EQ(stat("army3-1.txt", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, c.written);
+  EXPECT_EQ(ReadFile("army3-1.txt"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputMode,
+    ::testing::Values(ModeCase{"NewFile", false, 0, 027, 0640},
+                      ModeCase{"PrivateFile", true, 0600, 022, 0600},
+                      ModeCase{"ReadOnlyFile", true, 0444, 022, 0444},
+                      ModeCase{"FileOpenToAll", true, 0666, 027, 0666},
+                      ModeCase{"ExecutableFile", true, 0750, 022, 0750},
+                      ModeCase{"SetUserIdBitIsNotCarried", true, 04755, 022,
+                               0755}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PosixFilesTest, ASignalWhileATemporaryFileIsCreatedLeavesNone) {

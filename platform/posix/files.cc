@@ -4,8 +4,8 @@
 //
 // Every system call through which the program's files pass is counted, so
 // that a test can make any one of them fail (InjectedFileFault); a call that
-// only completes the one before it, such as the flags of a file just opened,
-// counts with that one.
+// only completes the one before it, such as the flags of a file just opened
+// or the permissions an output takes over, counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -182,6 +182,20 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// An output that replaces a regular file keeps that file's permissions, as
+// an editor that saves in place does; a new file gets the usual ones.
+bool SetOutputMode(int fd, const ByteString& name) {
+  struct stat replaced;
+  if (lstat(name.c_str(), &replaced) != 0) {
+    if (errno != ENOENT) return false;
+    return fchmod(fd, NewFileMode()) == 0;
+  }
+  const mode_t mode = S_ISREG(replaced.st_mode)
+                          ? replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
+                          : NewFileMode();
+  return fchmod(fd, mode) == 0;
+}
+
 // Holds back every signal while a temporary file is created and recorded,
 // so that a signal that ends the run finds it recorded and removes it.
 class SignalsHeld {
@@ -324,7 +338,7 @@ FileHandle CreateOutput(const ByteString& name) {
     }
   }
   if (fd < 0) FailWithErrno(name, "cannot create");
-  if (Injected(EIO) || fchmod(fd, NewFileMode()) != 0) {
+  if (Injected(EIO) || !SetOutputMode(fd, name)) {
     FailWithErrno(name, "cannot create");
   }
   return file;
