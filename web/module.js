@@ -86,7 +86,9 @@ async function runOnce(compiled, args, files) {
   const names = Object.keys(files);
   for (const name of names) {
     checkFileName(name);
-    if (!(files[name] instanceof Uint8Array)) {
+    // Told by its tag rather than instanceof, which fails for bytes made in
+    // another realm (a frame, a vm context).
+    if (Object.prototype.toString.call(files[name]) !== '[object Uint8Array]') {
       throw new TypeError(`the content of ${name} is not a Uint8Array`);
     }
   }
