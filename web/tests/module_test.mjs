@@ -10,7 +10,7 @@ import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
 import { runNative } from './native.mjs';
-import { armyData, arrangedSave, dosArmies, head } from './savefiles.mjs';
+import { armyData, armyRecord, arrangedSave, bytes, dosArmies, head } from './savefiles.mjs';
 
 const modulePath = process.env.VORTRANE_MODULE;
 if (!modulePath) throw new Error('set VORTRANE_MODULE to vortrane.mjs');
@@ -33,12 +33,121 @@ function assertSameRun(actual, expected) {
 
 const sampleSave = new Uint8Array(readFileSync(new URL('../../sample/savegame.3', import.meta.url)));
 const fourArmies = arrangedSave(head('The Ford at Harrowmere', 1500), dosArmies(), 'TAIL');
+const fiveArmies = arrangedSave(head('Five in a row', 300), dosArmies(5), 'REST');
+const threeArmies = arrangedSave(head('One short', 20), dosArmies(3), 'TAIL');
+const markupMission = arrangedSave(head('<img src=x onerror=alert(1)>', 9), dosArmies(), '');
+
+// The army files an extraction of `save` as save number `number` writes.
+function armyFilesOf(number, save) {
+  const { files } = runNative(['extract', number], { [`savegame.${number}`]: save });
+  return Object.fromEntries(Object.entries(files).filter(([name]) => name.startsWith('army')));
+}
+
+// A save whose index holds tags of every kind: a digit outside 1-8, data
+// without the mark, a record short of its data at the end of the file.
+const oddTags = bytes(
+  head('Odd tags', 1),
+  armyRecord('9', armyData(']\r\n')),
+  armyRecord('1', bytes('NOMARK')),
+  ...dosArmies().map((data, index) => armyRecord(String(index + 1), data)),
+  'M',
+  armyRecord('2', armyData('cut'), 500),
+);
+const manyTags = bytes(head('Many tags', 2), ...dosArmies(4).map((d, i) => armyRecord(String(i + 1), d)), 'M', 'RMY.'.repeat(40));
+
+function edited(number, save, changes) {
+  return { [`savegame.${number}`]: save, ...armyFilesOf(number, save), ...changes };
+}
+
+const sampleFiles = edited('3', sampleSave, {});
+const sampleArmy = (n) => sampleFiles[`army3-${n}.txt`];
+const latin = (text) => bytes(text);
 
 // Each case: the words of the command line and the files of the directory.
 const cases = [
   { name: 'the dialogue with no answer', args: [], files: { 'savegame.3': sampleSave } },
   { name: 'the dialogue in an empty directory', args: [], files: {} },
-  { name: 'the dialogue over four armies', args: [], files: { 'savegame.3': fourArmies } },
+  { name: 'help', args: ['--help'], files: {} },
+  { name: 'version', args: ['--version'], files: {} },
+  { name: 'an unknown command', args: ['frobnicate'], files: { 'savegame.3': sampleSave } },
+  { name: 'a command without its number', args: ['build'], files: sampleFiles },
+  { name: 'a command with a word too many', args: ['extract', '3', '4'], files: sampleFiles },
+  { name: 'an invalid save number', args: ['show', '3x'], files: sampleFiles },
+  { name: 'a directory that is not there', args: ['-C', 'nowhere', 'list'], files: sampleFiles },
+  { name: 'list of the sample save', args: ['list'], files: { 'savegame.3': sampleSave } },
+  {
+    name: 'list of saves short and long, in any letter case',
+    args: ['list'],
+    files: { 'savegame.10': fourArmies, 'SAVEGAME.2': fiveArmies, 'savegame.9': latin('short'), 'savegame.5': markupMission },
+  },
+  { name: 'list of an empty directory', args: ['list'], files: {} },
+  { name: 'show of the sample save', args: ['show', '3'], files: { 'savegame.3': sampleSave } },
+  { name: 'show of tags of every kind', args: ['show', '4'], files: { 'savegame.4': oddTags } },
+  { name: 'show of more tags than the index holds', args: ['show', '6'], files: { 'savegame.6': manyTags } },
+  { name: 'show of a missing save', args: ['show', '7'], files: {} },
+  { name: 'show of an empty save', args: ['show', '7'], files: { 'savegame.7': new Uint8Array(0) } },
+  { name: 'extract of the sample save', args: ['extract', '3'], files: { 'savegame.3': sampleSave } },
+  { name: 'extract of five armies', args: ['extract', '2'], files: { 'savegame.2': fiveArmies } },
+  { name: 'extract of tags of every kind', args: ['extract', '4'], files: { 'savegame.4': oddTags } },
+  { name: 'extract over the same army files', args: ['extract', '3'], files: sampleFiles },
+  {
+    name: 'extract over an edited army file',
+    args: ['extract', '3'],
+    files: { ...sampleFiles, 'army3-2.txt': latin('[MERCANARIES]\r\nmine\r\n') },
+  },
+  { name: 'extract of a save without armies', args: ['extract', '8'], files: { 'savegame.8': head('No armies', 5) } },
+  { name: 'build of the unedited sample', args: ['build', '3'], files: sampleFiles },
+  {
+    name: 'build of an army one byte longer',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), 'X') },
+  },
+  { name: 'build of five armies', args: ['build', '2'], files: edited('2', fiveArmies, {}) },
+  { name: 'build of a save of three armies', args: ['build', '7'], files: edited('7', threeArmies, {}) },
+  {
+    name: 'build without an army file',
+    args: ['build', '3'],
+    files: Object.fromEntries(Object.entries(sampleFiles).filter(([name]) => name !== 'army3-3.txt')),
+  },
+  {
+    name: 'build of an emptied army file, over an older savegame.x',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-2.txt': new Uint8Array(0), 'savegame.x': latin('older') },
+  },
+  {
+    name: 'build of an army behind a byte order mark',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes([0xef, 0xbb, 0xbf], sampleArmy(1)) },
+  },
+  {
+    name: 'build of an army whose tabs became blanks',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': latin(Buffer.from(sampleArmy(1)).toString('latin1').replace(/\t/g, '  ')) },
+  },
+  {
+    name: 'build of an army whose CR LF became LF',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-2.txt': latin(Buffer.from(sampleArmy(2)).toString('latin1').replace(/\r\n/g, '\n')) },
+  },
+  {
+    name: 'build of an army saved as UTF-8',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-4.txt': bytes(sampleArmy(4), Buffer.from('Name=M\u00fcller\r\n', 'utf8')) },
+  },
+  {
+    name: 'build of an army holding a whole army record',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), armyRecord('5', armyData(']'))) },
+  },
+  { name: 'build of tags of every kind', args: ['build', '4'], files: edited('4', oddTags, {}) },
+  { name: 'check of the sample', args: ['check', '3'], files: sampleFiles },
+  {
+    name: 'check of an army without its mark',
+    args: ['check', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': latin(' [MERCANARIES]\r\n') },
+  },
+  { name: 'build of a missing save', args: ['build', '3'], files: { 'army3-1.txt': sampleArmy(1) } },
+  { name: 'build of an empty save', args: ['build', '3'], files: { ...sampleFiles, 'savegame.3': new Uint8Array(0) } },
 ];
 
 let tool;
@@ -60,12 +169,13 @@ describe('each run starts from the program state at start', () => {
   test('a run after others gives what it gives alone', async () => {
     const files = { 'savegame.3': fourArmies };
     for (const earlier of cases) await tool.run(earlier.args, earlier.files);
-    assertSameRun(await tool.run([], files), runNative([], files));
+    assertSameRun(await tool.run(['build', '3'], edited('3', fourArmies, {})), runNative(['build', '3'], edited('3', fourArmies, {})));
+    assertSameRun(await tool.run(['show', '3'], files), runNative(['show', '3'], files));
   });
 
   test('the files handed in are not changed by the run', async () => {
     const save = fourArmies.slice();
-    await tool.run([], { 'savegame.3': save });
+    await tool.run(['extract', '3'], { 'savegame.3': save });
     assert.deepEqual(save, fourArmies);
   });
 });
@@ -110,7 +220,16 @@ describe('the classic script gives the same module', () => {
     vm.runInContext(script, context);
     const classic = await context.createVortrane();
     const files = { 'savegame.3': sampleSave };
-    assertSameRun(await classic.run([], files), runNative([], files));
+    assertSameRun(await classic.run(['extract', '3'], files), runNative(['extract', '3'], files));
   });
 });
 
+describe('a save of 64 MiB', () => {
+  test('builds in the module as in the native program', async () => {
+    const tail = new Uint8Array(64 << 20).fill(0x41);
+    const files = edited('3', arrangedSave(head('Big', 1), dosArmies(), tail), {});
+    const built = await tool.run(['build', '3'], files);
+    assert.equal(built.exitCode, 0, built.stderr);
+    assertSameRun(built, runNative(['build', '3'], files));
+  });
+});
