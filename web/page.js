@@ -323,7 +323,9 @@
     $(`army-${number}-notes`).append(element('li', text, kind));
   }
 
-  function showArmies(extraction) {
+  // kept: the editors' texts to keep, by army number, where the same save
+  // is shown again under another number.
+  function showArmies(extraction, kept) {
     save.armies.clear();
     const more = [];
     for (const [name, bytes] of Object.entries(extraction.files)) {
@@ -339,6 +341,10 @@
       $(`army-${number}-file`).textContent = army ? army.fileName : '';
       if (army) {
         fillEditor(number, army.bytes);
+        if (kept.has(number)) {
+          editor(number).value = kept.get(number);
+          describeArmy(number);
+        }
         continue;
       }
       editor(number).value = '';
@@ -399,7 +405,16 @@
     return { [saveName()]: save.bytes };
   }
 
-  async function showSave() {
+  // The editors' texts, so that a new save number does not lose an edit.
+  function currentEdits() {
+    const edits = new Map();
+    for (const number of save.armies.keys()) {
+      if (number <= kEditedArmies) edits.set(number, editor(number).value);
+    }
+    return edits;
+  }
+
+  async function showSave(kept = new Map()) {
     save.number = $('savenumber').value;
     if (save.bytes === null) return;
     if (save.number === '') {
@@ -413,7 +428,7 @@
     const opened = map.exitCode === 0 && extraction.exitCode === 0;
     if (map.exitCode === 0) showMap(map);
     else $('map').hidden = true;
-    showArmies(opened ? extraction : { files: {} });
+    showArmies(opened ? extraction : { files: {} }, kept);
     showMessages(runMessages(opened ? extraction : map.exitCode !== 0 ? map : extraction));
     $('extract').disabled = !opened;
     $('build').disabled = !opened;
@@ -430,6 +445,10 @@
   // --- Army files edited elsewhere -------------------------------------------
 
   async function loadArmyFiles(files) {
+    if (save.armies.size === 0) {
+      showMessages([{ text: 'Open the savefile first: army files are loaded into its armies.', kind: 'refusal' }]);
+      return;
+    }
     const entries = [];
     for (const file of files) {
       const found = kArmyFileNumber.exec(file.name);
@@ -613,7 +632,7 @@
     for (let number = 1; number <= kEditedArmies; ++number) watchEditor(number);
     const openChosen = action((event) => openSavefile(event.target.files[0]));
     $('savefile').addEventListener('change', openChosen);
-    $('savenumber').addEventListener('change', action(showSave));
+    $('savenumber').addEventListener('change', action(() => showSave(currentEdits())));
     const loadChosen = action((event) => loadArmyFiles(event.target.files));
     $('armyfiles').addEventListener('change', loadChosen);
     $('extract').addEventListener('click', action(extractArmies));

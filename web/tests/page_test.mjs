@@ -148,6 +148,15 @@ async function press(tab, id) {
   });
 }
 
+// Tabs into the army's editor and puts the caret at the text's start
+// ('Home') or end ('End').
+async function placeCaret(page, number, end) {
+  await tabTo(page, `army-${number}`);
+  await page.keyboard.down('Control');
+  await page.keyboard.press(end);
+  await page.keyboard.up('Control');
+}
+
 async function chooseFromKeyboard(tab, id, paths) {
   await tabTo(tab.page, id);
   await tab.done(async () => {
@@ -170,10 +179,7 @@ describe('the page', () => {
       assert.equal(shown[number - 1], shownText(asText(sampleArmies[`army3-${number}.txt`])), `army ${number}`);
     }
 
-    await tabTo(tab.page, 'army-1');
-    await tab.page.keyboard.down('Control');
-    await tab.page.keyboard.press('End');
-    await tab.page.keyboard.up('Control');
+    await placeCaret(tab.page, 1, 'End');
     await tab.page.keyboard.type('Gold=250');
     await tab.page.keyboard.press('Enter');
     await press(tab, 'build');
@@ -211,6 +217,55 @@ describe('the page', () => {
     await tab.finish();
   });
 
+  test("shows each warning beside its army, and still builds", async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    const dir = scratchDir();
+    const expanded = bytes(asText(sampleArmies['army3-1.txt']).replace(/\t/g, '    '));
+    const unixLines = bytes(asText(sampleArmies['army3-2.txt']).replace(/\r\n/g, '\n'));
+    writeFileSync(join(dir, 'army3-1.txt'), expanded);
+    writeFileSync(join(dir, 'army3-2.txt'), unixLines);
+    await chooseFromKeyboard(tab, 'armyfiles', [join(dir, 'army3-1.txt'), join(dir, 'army3-2.txt')]);
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+
+    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-1.txt': expanded, 'army3-2.txt': unixLines };
+    const native = runNative(['build', '3'], files);
+    assert.deepEqual(built, native.files['savegame.x']);
+    const warnings = native.stderr.trim().split('\n');
+    const notes = await tab.page.evaluate(() =>
+      [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent),
+    );
+    assert.deepEqual(
+      notes,
+      [1, 2, 3, 4].map((n) => warnings.filter((line) => line.includes(`army3-${n}.txt`)).join('')),
+    );
+    assert.ok(notes[0] !== '' && notes[1] !== '', 'a warning for each of the edited armies');
+    await tab.finish();
+  });
+
+  test('keeps an edit when the save number changes, and builds under the new one', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    await placeCaret(tab.page, 4, 'End');
+    await tab.page.keyboard.type('Leader=Ada');
+    await tab.page.keyboard.press('Enter');
+    await tabTo(tab.page, 'savenumber');
+    await tab.done(async () => {
+      await tab.page.keyboard.press('Backspace');
+      await tab.page.keyboard.type('5');
+      await tab.page.keyboard.press('Tab');
+    });
+    assert.equal(await tab.page.$eval('#army-4-file', (label) => label.textContent), 'army5-4.txt');
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+
+    const files = { 'savegame.5': sampleSave, 'army5-4.txt': bytes(sampleArmies['army3-4.txt'], 'Leader=Ada\r\n') };
+    for (const number of [1, 2, 3]) files[`army5-${number}.txt`] = sampleArmies[`army3-${number}.txt`];
+    assert.deepEqual(built, runNative(['build', '5'], files).files['savegame.x']);
+    await tab.finish();
+  });
+
   test('downloads the army files of the save in one ZIP archive', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
@@ -243,10 +298,7 @@ describe('the page', () => {
   test('refuses a character outside code page 437, naming the army and the line', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
-    await tabTo(tab.page, 'army-2');
-    await tab.page.keyboard.down('Control');
-    await tab.page.keyboard.press('Home');
-    await tab.page.keyboard.up('Control');
+    await placeCaret(tab.page, 2, 'Home');
     await tab.page.keyboard.press('ArrowDown');
     await tab.page.keyboard.type('\u20AC');
     await press(tab, 'build');
