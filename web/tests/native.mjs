@@ -1,12 +1,15 @@
 // The native program run as a player runs it: in a directory holding the
 // given files, with nothing on its standard input.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const nativePath = process.env.VORTRANE_NATIVE;
 if (!nativePath) throw new Error('set VORTRANE_NATIVE to the native vortrane');
+if (!existsSync(nativePath)) {
+  throw new Error(`${nativePath} is not there: build the native program first (cmake -S . -B build && cmake --build build)`);
+}
 
 export function regularFilesIn(dir) {
   const files = {};

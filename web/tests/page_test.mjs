@@ -9,11 +9,14 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { createServer } from 'node:http';
+import { dirname, extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import puppeteer from 'puppeteer-core';
+const { default: puppeteer } = await import('puppeteer-core').catch(() => {
+  throw new Error('puppeteer-core is not installed: run npm ci in web/');
+});
 
 import { regularFilesIn, runNative, scratchDir } from './native.mjs';
 import { arrangedSave, bytes, dosArmies, head } from './savefiles.mjs';
@@ -57,8 +60,9 @@ after(async () => {
 let pageCount = 0;
 
 // A fresh tab on the page, with every request outside the allowed schemes
+// (and the origin of the server that serves the page, where one does)
 // recorded and refused, and downloads going to a directory of its own.
-async function openPage() {
+async function openPage(url = pathToFileURL(pagePath).href) {
   const page = await browser.newPage();
   const downloads = join(work, `downloads-${++pageCount}`);
   const session = await page.createCDPSession();
@@ -67,7 +71,8 @@ async function openPage() {
   const errors = [];
   await page.setRequestInterception(true);
   page.on('request', (request) => {
-    if (kAllowedSchemes.has(new URL(request.url()).protocol)) {
+    const asked = new URL(request.url());
+    if (kAllowedSchemes.has(asked.protocol) || asked.origin === new URL(url).origin) {
       request.continue();
     } else {
       foreign.push(request.url());
@@ -80,7 +85,7 @@ async function openPage() {
     dialog.dismiss();
   });
   await page.setViewport({ width: 1100, height: 1300 });
-  await page.goto(pathToFileURL(pagePath).href);
+  await page.goto(url);
   await page.waitForSelector('body[data-ready]');
   return {
     page,
@@ -305,6 +310,28 @@ describe('the page', () => {
     assert.match(await messages(tab.page), /Army 2, line 2: .*\u20AC/);
     await assertNothingDownloaded(tab.downloads);
     await tab.finish();
+  });
+
+  test('works from a static web server as from the disk', async () => {
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css' };
+    const server = createServer((request, response) => {
+      const path = join(dirname(pagePath), new URL(request.url, 'http://x').pathname);
+      if (!existsSync(path) || !types[extname(path)]) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': types[extname(path)] }).end(readFileSync(path));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const tab = await openPage(`http://127.0.0.1:${server.address().port}/index.html`);
+      await openSave(tab, 'savegame.3', sampleSave);
+      const shown = await editorTexts(tab.page);
+      assert.equal(shown[3], shownText(asText(sampleArmies['army3-4.txt'])));
+      await tab.finish();
+    } finally {
+      server.close();
+    }
   });
 
   test('gives every control a label', async () => {
