@@ -202,6 +202,21 @@ describe('the page', () => {
     await tab.finish();
   });
 
+  test('keeps every byte of an army through its editor', async () => {
+    const everyByte = Uint8Array.from({ length: 256 }, (_, byte) => byte);
+    const armies = dosArmies();
+    armies[2] = bytes(armies[2], everyByte, '\r\r\n\n\r', everyByte.slice().reverse());
+    const save = arrangedSave(head('Every byte', 256), armies, 'TAIL');
+    const tab = await openPage();
+    await openSave(tab, 'savegame.6', save);
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const native = runNative(['build', '6'], { ...armyFiles(runNative(['extract', '6'], { 'savegame.6': save }).files), 'savegame.6': save });
+    assert.deepEqual(built, native.files['savegame.x']);
+    assert.deepEqual(built, save);
+    await tab.finish();
+  });
+
   test('loads army files edited elsewhere and builds with them', async () => {
     const tab = await openPage();
     await openSave(tab, 'SaveGame.3', sampleSave);
