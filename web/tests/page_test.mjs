@@ -27,6 +27,7 @@ if (!pagePath) throw new Error('set VORTRANE_PAGE to index.html');
 
 const kAllowedSchemes = new Set(['file:', 'data:', 'blob:']);
 const kSettleMilliseconds = 1500;
+const kResponsiveMilliseconds = 5000;
 
 const sampleSave = new Uint8Array(readFileSync(new URL('../../sample/savegame.3', import.meta.url)));
 // The army files alone, from the files a run leaves.
@@ -213,6 +214,20 @@ describe('the page', () => {
     const built = await waitForDownload(tab.downloads, 'savegame.x');
     const native = runNative(['build', '6'], { ...armyFiles(runNative(['extract', '6'], { 'savegame.6': save }).files), 'savegame.6': save });
     assert.deepEqual(built, native.files['savegame.x']);
+    assert.deepEqual(built, save);
+    await tab.finish();
+  });
+
+  test('opens and builds a save of 1 MiB without keeping the page busy', async () => {
+    const save = arrangedSave(head('A long campaign', 4000), dosArmies(5), new Uint8Array(1 << 20).fill(0x5a));
+    const tab = await openPage();
+    const started = Date.now();
+    await openSave(tab, 'savegame.8', save);
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    // Far above the tenth of a second it takes here: a bound for a page
+    // that has stopped answering, not a benchmark.
+    assert.ok(Date.now() - started < kResponsiveMilliseconds, `${Date.now() - started} ms`);
     assert.deepEqual(built, save);
     await tab.finish();
   });
