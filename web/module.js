@@ -20,12 +20,16 @@ function bytesFromBase64(text) {
   return bytes;
 }
 
-// Names of files directly in the run's directory; anything that would
-// reach another directory, or a content that is not bytes, is refused
-// before the run starts.
-function checkFileName(name) {
+// A file for the run's directory: a name directly in it, and bytes.
+// Anything else is refused before the run starts.
+function checkFile(name, content) {
   if (name === '' || name === '.' || name === '..' || /[/\0]/.test(name)) {
     throw new TypeError(`not a file name for the run's directory: ${name}`);
+  }
+  // Told by its tag rather than instanceof, which fails for bytes made in
+  // another realm (a frame, a vm context).
+  if (Object.prototype.toString.call(content) !== '[object Uint8Array]') {
+    throw new TypeError(`the content of ${name} is not a Uint8Array`);
   }
 }
 
@@ -84,14 +88,7 @@ function textOf(bytes) {
 
 async function runOnce(compiled, args, files) {
   const names = Object.keys(files);
-  for (const name of names) {
-    checkFileName(name);
-    // Told by its tag rather than instanceof, which fails for bytes made in
-    // another realm (a frame, a vm context).
-    if (Object.prototype.toString.call(files[name]) !== '[object Uint8Array]') {
-      throw new TypeError(`the content of ${name} is not a Uint8Array`);
-    }
-  }
+  for (const name of names) checkFile(name, files[name]);
   const stdout = [];
   const stderr = [];
   const both = [];
