@@ -92,9 +92,13 @@ TEST_F(ExtractTest, AnArmyFileThatCannotBeWrittenEndsTheRunNamingIt) {
   RunResult run = Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\n"
+                        "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
+                        "differed from the army in savegame.3.\n"
                         "army3-2.txt: cannot replace: Is a directory\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ArmyData("1")));
-  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt", "savegame.3"}));
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), "earlier"));
+  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-1.txt.bak",
+                                     "army3-2.txt", "savegame.3"}));
 }
 
 }  // namespace

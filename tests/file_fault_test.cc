@@ -138,7 +138,11 @@ class FileFaultTest : public ScratchDirTest {
                 std::equal(lines.begin(), lines.end(), clean_lines.begin()))
         << run.output;
     const Files now = DirectoryContents();
-    EXPECT_EQ(DirectoryNames().size(), after.size());
+    // Files the run adds, such as kept copies, may be missing; none it
+    // found may be, and nothing else may be left.
+    for (const auto& kept : before) {
+      EXPECT_TRUE(now.count(kept.first)) << kept.first << " is gone";
+    }
     for (const auto& [name, bytes] : now) {
       const bool as_before = before.count(name) && before.at(name) == bytes;
       const bool as_after = after.count(name) && after.at(name) == bytes;
