@@ -27,19 +27,7 @@ std::string ReadingLines(int from, int to) {
   return lines;
 }
 
-class EditedArmyTest : public ScratchDirTest {
- protected:
-  // Writes the savefile and the army files, then runs build mode.
-  RunResult Build(const std::string& save,
-                  const std::vector<std::string>& army_files) {
-    WriteFile("savegame.3", save);
-    for (std::size_t i = 0; i < army_files.size(); ++i) {
-      WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
-    }
-    PrepareSave("3");
-    return RunInChild(BuildSave, "");
-  }
-};
+class EditedArmyTest : public ScratchDirTest {};
 
 // --- Refusals ----------------------------------------------------------------
 
@@ -67,7 +55,7 @@ TEST_P(ArmyFileRefusal, NamesTheFileAndWritesNothing) {
   WriteFile("savegame.x", "earlier build");
   std::vector<std::string> files = FourArmies();
   files[c.army - 1] = c.text;
-  RunResult run = Build(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output,
             "army3-" + std::to_string(c.army) + ".txt" + c.reason + "\n");
@@ -100,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditedArmyTest, TheMarkAloneIsAnArmy) {
   std::vector<std::string> files = FourArmies();
   files[1] = ArmyData("");
-  RunResult run = Build(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, ReadingLines(1, 4));
   EXPECT_TRUE(
@@ -113,7 +101,7 @@ TEST_F(EditedArmyTest, ArmyFilesFromTheFifthOnAreNotChecked) {
   const std::string save = ArrangedSave("head", armies, "tail");
   std::vector<std::string> files = armies;
   files[4] = "";
-  RunResult run = Build(save, files);
+  RunResult run = BuildInChild(save, files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
@@ -157,7 +145,7 @@ TEST_P(EditorDamage, IsWarnedOfRightAfterItsArmysLine) {
   armies[2] = ArmyData("\t \r\n\n\xC3\xA4");
   std::vector<std::string> files = armies;
   files[1] = c.edited;
-  RunResult run = Build(ArrangedSave("head", armies, "tail"), files);
+  RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, ReadingLines(1, 2) + c.warnings + ReadingLines(3, 4));
   EXPECT_TRUE(
@@ -258,7 +246,7 @@ TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   save.replace(save.find("RMY3") + 4, 2, Le16(60000));
   std::vector<std::string> files = armies;
   files[2] = ArmyData("  x");
-  RunResult run = Build(save, files);
+  RunResult run = BuildInChild(save, files);
   EXPECT_EQ(run.exit_code, 0);
   std::string tabs = kTabs;
   tabs.replace(tabs.find("army3-2"), 7, "army3-3");
@@ -297,7 +285,7 @@ TEST_P(ReadBack, WarnsWhereAnExtractionWouldNumberTheArmiesDifferently) {
   const ReadBackCase& c = GetParam();
   std::vector<std::string> files = FourArmies();
   files[c.army - 1] = ArmyData(c.text);
-  RunResult run = Build(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output,
             ReadingLines(1, 4) + (c.named == 0 ? "" : MisnumberedFrom(c.named)));
