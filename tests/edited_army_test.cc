@@ -1,10 +1,10 @@
 // Build mode on army files that an editor has been at: the openings that
 // are refused, the damage that is warned of, and the read-back of
 // savegame.x, which must find the rebuilt armies where they were written.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "tests/fixture.h"
@@ -55,7 +55,8 @@ TEST_P(ArmyFileRefusal, NamesTheFileAndWritesNothing) {
   WriteFile("savegame.x", "earlier build");
   std::vector<std::string> files = FourArmies();
   files[c.army - 1] = c.text;
-  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output,
             "army3-" + std::to_string(c.army) + ".txt" + c.reason + "\n");
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditedArmyTest, TheMarkAloneIsAnArmy) {
   std::vector<std::string> files = FourArmies();
   files[1] = ArmyData("");
-  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, ReadingLines(1, 4));
   EXPECT_TRUE(
@@ -232,10 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                     AcrossTheFirstPiece(kDosText, "\xF0\x9F\x98\x80"), kUtf8},
         WarningCase{"CrLfAcrossTwoPieces", kDosText,
                     AcrossTheFirstPiece(kDosText, "\r\n"), ""},
-        WarningCase{"TwoBlanksAcrossTwoPieces", kDosText,
-                    AcrossTheFirstPiece(
-                        "[MERCANARIES]\r\nName=Grey Company\r\n", "  "),
-                    kTabs}),
+        WarningCase{
+            "TwoBlanksAcrossTwoPieces", kDosText,
+            AcrossTheFirstPiece("[MERCANARIES]\r\nName=Grey Company\r\n", "  "),
+            kTabs}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
@@ -251,8 +253,8 @@ TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   std::string tabs = kTabs;
   tabs.replace(tabs.find("army3-2"), 7, "army3-3");
   EXPECT_EQ(run.output, ReadingLines(1, 3) + tabs + ReadingLines(4, 4));
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"),
-                        ArrangedSave("head", files, "\ttail")));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "\ttail")));
 }
 
 // --- Read-back ---------------------------------------------------------------
@@ -285,10 +287,11 @@ TEST_P(ReadBack, WarnsWhereAnExtractionWouldNumberTheArmiesDifferently) {
   const ReadBackCase& c = GetParam();
   std::vector<std::string> files = FourArmies();
   files[c.army - 1] = ArmyData(c.text);
-  RunResult run = BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output,
-            ReadingLines(1, 4) + (c.named == 0 ? "" : MisnumberedFrom(c.named)));
+  EXPECT_EQ(run.output, ReadingLines(1, 4) +
+                            (c.named == 0 ? "" : MisnumberedFrom(c.named)));
   EXPECT_TRUE(
       SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
   EXPECT_EQ(DirectoryNames(),
@@ -301,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadBackCase{"NestedRecordInTheFirst", 1,
                      " text " + ArmyRecord('7', ArmyData("nested")), 1},
-        ReadBackCase{"NestedRecordInTheThird", 3,
-                     ArmyRecord('1', ArmyData("")), 3},
+        ReadBackCase{"NestedRecordInTheThird", 3, ArmyRecord('1', ArmyData("")),
+                     3},
         // It is read back as a fifth army, behind the four rebuilt ones.
         ReadBackCase{"NestedRecordInTheFourth", 4,
                      ArmyRecord('2', ArmyData("")), 0},
