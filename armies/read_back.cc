@@ -40,9 +40,13 @@ struct SavedIndex {
 };
 
 SavedIndex SaveIndex() {
-  SavedIndex saved{{},        EntryCount, ArmyCount,
-                   TailStart, TailLength, TagsPassedOver};
+  SavedIndex saved;
   std::copy(ArmyTable, ArmyTable + ArmyTableSize, saved.table);
+  saved.entry_count = EntryCount;
+  saved.army_count = ArmyCount;
+  saved.tail_start = TailStart;
+  saved.tail_length = TailLength;
+  saved.tags_passed_over = TagsPassedOver;
   return saved;
 }
 
@@ -67,8 +71,8 @@ Checksum ScanOutput(FileHandle output) {
   MatchHook = RecordMatch;
   read_checksum = Checksum{};
   read_through = 0;
-  // The work buffer is free while the output is read, and of the window's
-  // size.
+  // The work buffer is free while the output is read.
+  static_assert(WorkBufferSize == kScanBufferSize);
   ScanOpenFile(OpenUnfinishedOutput(output), WorkBuffer);
   ByteHook = byte_hook;
   MatchHook = match_hook;
