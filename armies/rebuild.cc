@@ -156,9 +156,20 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   }
 }
 
+// True where the fifth army stands right behind the fourth, with no pad
+// byte between them: the tail then begins with that army's tag.
+bool TailBeginsWithArmy() {
+  const auto fifth = std::find_if(
+      ArmyTable, ArmyTable + EntryCount,
+      [](const ArmyEntry& e) { return e.Number == ArmiesBeforeTail + 1; });
+  return fifth != ArmyTable + EntryCount && fifth->Offset == TailStart;
+}
+
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
-// which is kept or dropped to bring the marker there.
+// which is kept or dropped to bring the marker there. A tail that begins
+// with an army record has no pad byte to drop: like the marker, the record
+// must start at an even offset.
 void WriteTail(RebuiltSave& out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
@@ -166,9 +177,9 @@ void WriteTail(RebuiltSave& out) {
   std::uint8_t* first = WorkBuffer;
   ReadExactly(save, first, 1);
   const bool odd = OutputPosition(out.file) % 2 != 0;
-  const bool begins_with_marker = *first == TailMarker;
-  if (odd && begins_with_marker) Emit(out, &PadByte, 1);
-  if (odd || begins_with_marker) Emit(out, first, 1);
+  const bool has_no_pad = *first == TailMarker || TailBeginsWithArmy();
+  if (odd && has_no_pad) Emit(out, &PadByte, 1);
+  if (odd || has_no_pad) Emit(out, first, 1);
   CopyBytes(save, out, TailLength - 1);
   CloseFile(save);
 }

@@ -3,8 +3,8 @@
 // must end without a sanitizer report, and afterwards the savefile must be
 // unchanged, no temporary file may be left, every army file and every kept
 // copy of one must hold what the layout rules give, and "savegame.x" must be
-// absent or exactly what they give. The rules are restated here from the layout, independently of
-// the program's own code. Where the input makes a file operation fail, the
+// absent or exactly what they give. The rules are restated here from the
+// layout, independently of the program's own code. Where the input makes a file operation fail, the
 // run must end with exit code 1 and every file must be as it was or as the
 // rules give.
 #include <algorithm>
@@ -124,9 +124,14 @@ bool ExpectBuild(const std::string& save, const std::string& number,
   if (layout.tail_length > 0) {
     const std::string tail =
         save.substr(static_cast<std::size_t>(layout.tail_start));
+    // The tail's first byte is a pad byte unless it is the marker or the
+    // tag of a fifth army right behind the fourth.
+    const bool has_no_pad =
+        tail[0] == 'M' || (layout.armies.size() > 4 &&
+                           layout.armies[4].offset == layout.tail_start);
     const bool odd = out.size() % 2 != 0;
-    if (odd && tail[0] == 'M') out.push_back('\0');
-    out += (odd || tail[0] == 'M') ? tail : tail.substr(1);
+    if (odd && has_no_pad) out.push_back('\0');
+    out += (odd || has_no_pad) ? tail : tail.substr(1);
   }
   files["savegame.x"] = out;
   return true;

@@ -30,9 +30,6 @@ struct FileSlot {
   HANDLE handle = INVALID_HANDLE_VALUE;
   ByteString name;
   bool is_output = false;
-  // An input that reads an output's temporary file, which cannot be removed
-  // while it is open.
-  bool reads_unfinished = false;
   std::int64_t position = 0;
   // Left by an injected fault: the file seems to end, the disk to be full.
   bool ends_early = false;
@@ -42,6 +39,30 @@ struct FileSlot {
 };
 
 FileSlot slots[kMaxOpenFiles];
+
+// The console event handler runs on a thread of its own, beside the run.
+// Every change to an output's slot and every use of an output's handle
+// happen inside this section, so that the handler's sweep never meets an
+// output half created, half written or half committed, nor closes a
+// handle the run is using; the handler keeps the section until the
+// process ends. It may be entered again on the same thread, so that a
+// failure inside can end the run through the same sweep.
+CRITICAL_SECTION& OutputsSection() {
+  struct Section {
+    Section() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+  };
+  static Section outputs;
+  return outputs.section;
+}
+
+class OutputsHeld {
+ public:
+  OutputsHeld() { EnterCriticalSection(&OutputsSection()); }
+  ~OutputsHeld() { LeaveCriticalSection(&OutputsSection()); }
+  OutputsHeld(const OutputsHeld&) = delete;
+  OutputsHeld& operator=(const OutputsHeld&) = delete;
+};
 
 // The causes that a user meets most are worded as on POSIX, so that a
 // message reads the same on either system.
@@ -111,7 +132,6 @@ void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name,
   slots[file].handle = handle;
   slots[file].name = name;
   slots[file].is_output = is_output;
-  slots[file].reads_unfinished = false;
   slots[file].position = 0;
   slots[file].ends_early = false;
   slots[file].disk_full = false;
@@ -391,6 +411,7 @@ FileHandle CreateOutput(const ByteString& name) {
   if (wide.size() > kMaxTextLength) {
     FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
   }
+  const OutputsHeld held;
   HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
                                            : CreateTempFile(wide, temp_path);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
@@ -400,6 +421,7 @@ FileHandle CreateOutput(const ByteString& name) {
 }
 
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
+  const OutputsHeld held;
   while (count > 0) {
     DWORD written = 0;
     if (!WriteSome(Slot(file), from, count, &written)) {
@@ -415,11 +437,14 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 
+// The output's own handle writes to the file, so it is shared for writing;
+// and for deleting, so that the sweep of unfinished outputs can remove the
+// file while it is open here: it goes when this handle is closed, at the
+// latest when the process ends, which follows every sweep.
 FileHandle OpenUnfinishedOutput(FileHandle output) {
+  const OutputsHeld held;
   const ByteString name = Slot(output).name;
   const FileHandle file = UnusedSlot(name);
-  // The output's own handle writes to the file, so it must be shared for
-  // writing; for deleting, so that nothing keeps it from being removed.
   HANDLE handle =
       Injected(kInjectedError)
           ? INVALID_HANDLE_VALUE
@@ -429,13 +454,13 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   if (handle == INVALID_HANDLE_VALUE)
     FailWithLastError(name, "cannot read back");
   TakeSlot(file, handle, name, false);
-  Slot(file).reads_unfinished = true;
   return file;
 }
 
 // A plain rename does not replace an existing file; MoveFileExW does, and
 // with write-through it returns only once the new name is on the disk.
 void CommitOutput(FileHandle file) {
+  const OutputsHeld held;
   FileSlot& slot = Slot(file);
   if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
@@ -457,12 +482,10 @@ void CommitOutput(FileHandle file) {
   FreeSlot(file);
 }
 
+void HoldOutputsUntilExit() { EnterCriticalSection(&OutputsSection()); }
+
 void DiscardUnfinishedOutputs() {
-  for (FileSlot& slot : slots) {
-    if (!slot.reads_unfinished || slot.handle == INVALID_HANDLE_VALUE) continue;
-    CloseHandle(slot.handle);
-    slot.handle = INVALID_HANDLE_VALUE;
-  }
+  const OutputsHeld held;
   for (FileSlot& slot : slots) {
     if (slot.temp_path[0] == L'\0') continue;
     if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
@@ -473,6 +496,7 @@ void DiscardUnfinishedOutputs() {
 }
 
 void CloseEveryFile() {
+  const OutputsHeld held;
   for (FileSlot& slot : slots) {
     if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
     slot.handle = INVALID_HANDLE_VALUE;
