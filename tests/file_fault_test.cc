@@ -222,6 +222,7 @@ TEST_F(FileFaultTest, TheReadBackCatchesAWriteThatChangesAByte) {
     }
   }
   EXPECT_GT(caught, 0) << "no write was changed";
+  std::cout << caught << " changed writes caught by the read-back\n";
 }
 
 }  // namespace
