@@ -156,31 +156,30 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   }
 }
 
-// True where the fifth army stands right behind the fourth, with no pad
-// byte between them: the tail then begins with that army's tag.
-bool TailBeginsWithArmy() {
-  const auto fifth = std::find_if(
-      ArmyTable, ArmyTable + EntryCount,
-      [](const ArmyEntry& e) { return e.Number == ArmiesBeforeTail + 1; });
-  return fifth != ArmyTable + EntryCount && fifth->Offset == TailStart;
-}
-
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
 // which is kept or dropped to bring the marker there. A tail that begins
-// with an army record has no pad byte to drop: like the marker, the record
-// must start at an even offset.
+// with an army record, the fifth right behind the fourth, has no pad byte
+// to drop: like the marker, the record must start at an even offset. The
+// record is told by its own bytes, not by the index, which may have passed
+// over its tag.
 void WriteTail(RebuiltSave& out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
   SetPosition(save, TailStart);
-  std::uint8_t* first = WorkBuffer;
-  ReadExactly(save, first, 1);
+  const auto probed = static_cast<std::size_t>(
+      std::min<std::int64_t>(TailLength, ArmyProbeSize));
+  std::uint8_t* probe = WorkBuffer;
+  ReadExactly(save, probe, probed);
+  const bool begins_with_army =
+      probed == ArmyProbeSize &&
+      std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
+  const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
   const bool odd = OutputPosition(out.file) % 2 != 0;
-  const bool has_no_pad = *first == TailMarker || TailBeginsWithArmy();
   if (odd && has_no_pad) Emit(out, &PadByte, 1);
-  if (odd || has_no_pad) Emit(out, first, 1);
-  CopyBytes(save, out, TailLength - 1);
+  if (odd || has_no_pad) Emit(out, probe, 1);
+  Emit(out, probe + 1, probed - 1);
+  CopyBytes(save, out, TailLength - static_cast<std::int64_t>(probed));
   CloseFile(save);
 }
 

@@ -213,6 +213,25 @@ std::vector<ArmiesBehindCase> ArmiesBehindCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, ArmiesBehindTheFourth,
                          ::testing::ValuesIn(ArmiesBehindCases()));
 
+// The table is full at the fourth army, so the fifth army's tag is passed
+// over; the tail still begins with that army and keeps its first byte.
+TEST_F(RebuildTest, AFifthArmyBehindAFullTableKeepsItsTag) {
+  const std::string head = "head";
+  std::string many_tags;
+  for (int i = 0; i < ArmyTableSize - ArmiesBeforeTail; ++i) {
+    many_tags += "RMY ";
+  }
+  std::vector<std::string> armies = {ArmyData(many_tags), ArmyData("2"),
+                                     ArmyData("3"),       ArmyData("4"),
+                                     ArmyData("5"),       ArmyData("6")};
+  const std::vector<std::string> four(armies.begin(), armies.begin() + 4);
+  if (RecordsEnd(head, four) % 2 != 0) armies[3] += "x";
+  const std::string save = ArrangedSave(head, armies, "rest");
+  RunResult run = Build(save, {armies.begin(), armies.begin() + 4});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
 TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {
   std::vector<std::string> armies = FourArmies();
   armies[1] = ArmyData(std::string(65535 - 6, 'x'));
