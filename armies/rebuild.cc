@@ -122,7 +122,9 @@ void WriteTail(FileHandle out) {
 
 }  // namespace
 
-void BuildSave() {
+void BuildSave() { BuildSaveThen(CommitOutput); }
+
+void BuildSaveThen(void (*finish)(FileHandle)) {
   CheckBuildInputs();
   FileHandle out = CreateOutput(ByteString(RebuiltSaveName));
   WriteHead(out);
@@ -130,7 +132,7 @@ void BuildSave() {
     if (IsRebuilt(ArmyTable[position])) WriteArmy(out, ArmyTable[position]);
   }
   WriteTail(out);
-  CommitOutput(out);
+  finish(out);
 }
 
 }  // namespace vortrane

@@ -316,6 +316,26 @@ void CommitOutput(FileHandle file) {
   SyncDirectory(name);
 }
 
+void DiscardOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (Injected(EIO) || fsync(slot.fd) != 0) {
+    FailWithErrno(slot.name, "cannot write");
+  }
+  const int closed = close(slot.fd);
+  slot.fd = -1;
+  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  if (unlink(slot.temp_path) != 0) {
+    FailWithErrno(slot.name, "cannot remove its temporary file");
+  }
+  FreeSlot(file);
+}
+
+void EnterDirectory(const ByteString& directory) {
+  if (chdir(directory.c_str()) != 0) {
+    FailWithErrno(directory, "cannot change into");
+  }
+}
+
 void DiscardUnfinishedOutputs() {
   for (FileSlot& slot : slots) {
     if (slot.temp_path[0] == '\0') continue;

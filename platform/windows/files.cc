@@ -406,6 +406,28 @@ void CommitOutput(FileHandle file) {
   FreeSlot(file);
 }
 
+void DiscardOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  BOOL closed = CloseHandle(slot.handle);
+  slot.handle = INVALID_HANDLE_VALUE;
+  if (!closed || Injected(kInjectedError)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  if (!DeleteFileW(slot.temp_path)) {
+    FailWithLastError(slot.name, "cannot remove its temporary file");
+  }
+  FreeSlot(file);
+}
+
+void EnterDirectory(const ByteString& directory) {
+  if (!SetCurrentDirectoryW(WideFromUtf8(directory).c_str())) {
+    FailWithLastError(directory, "cannot change into");
+  }
+}
+
 void DiscardUnfinishedOutputs() {
   for (FileSlot& slot : slots) {
     if (slot.temp_path[0] == L'\0') continue;
