@@ -1,7 +1,8 @@
 // The start and the end of the process on Windows, and the console events
 // that end it early: an interrupted run must leave no temporary file behind.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h defines.
+#include <shellapi.h>
 
 #include <cstdlib>
 
