@@ -32,6 +32,10 @@ TagVerdict JudgeTag(const std::uint8_t* probe, std::size_t got) {
   return TagVerdict::kArmy;
 }
 
+bool IsArmyRecord(const std::uint8_t* probe) {
+  return JudgeTag(probe, ArmyProbeSize) == TagVerdict::kArmy;
+}
+
 void ClearArmyIndex() {
   for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};
   EntryCount = 0;

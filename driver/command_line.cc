@@ -153,15 +153,15 @@ Request Parse(const std::vector<ByteString>& words) {
 
 void RunCommandLine(const std::vector<ByteString>& words) {
   const Request request = Parse(words);
+  SendWarningsToStandardError(true);
   if (request.command != nullptr && !request.command->operand.empty() &&
       !NameSave(request.save_number)) {
     FailOnUsage(JoinText({"'", request.save_number,
                           "' is not a save number: digits, or $ and "
                           "hexadecimal digits, with an optional sign"}));
   }
-  // Only -C given: the dialogue runs there, as it would without it.
-  SendWarningsToStandardError(true);
   if (request.directory_given) EnterDirectory(request.directory);
+  // Only -C given: the dialogue runs there, as it would without it.
   SendWarningsToStandardError(request.command != nullptr);
   if (request.command == nullptr) RunVortrane();
   request.command->run();

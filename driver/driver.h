@@ -25,7 +25,8 @@ extern ByteString SaveNumberText;
 enum class Work { kExtract, kBuild, kCheck, kShow };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
-// nothing set, for an invalid one.
+// nothing set, for an invalid one; a valid one too long to name a savefile
+// ends the run with a warning and exit code 1.
 bool NameSave(std::string_view typed);
 // Scans SaveName for the army tags, entering each in the army index.
 void FindArmyTags();

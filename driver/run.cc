@@ -1,6 +1,8 @@
 // The order of a run on one savefile, the same for the dialogue and the
 // commands: name the save, scan it, take the work memory, classify the
 // tags, then do the work chosen and end.
+#include <string>
+
 #include "armies/armies.h"
 #include "driver/driver.h"
 #include "scanner/scanner.h"
@@ -46,6 +48,14 @@ void DoWork(Work work) {
 bool NameSave(std::string_view typed) {
   const ByteString number = TrimBlanks(typed.substr(0, kMaxTextLength));
   if (!IsValidSaveNumber(number)) return false;
+  // Cut to the longest name, the number would name another savefile.
+  if (SavePrefix.size() + number.size() > kMaxTextLength) {
+    WriteWarningLine(
+        JoinText({"The save number is too long: a savefile's "
+                  "name holds at most ",
+                  std::to_string(kMaxTextLength), " characters."}));
+    EndProgram(1);
+  }
   SaveNumberText = number;
   ArmyFilePrefix[0] = SaveNumberText[0];
   SaveName = JoinText({SavePrefix, SaveNumberText});

@@ -1,6 +1,7 @@
 // The map of a savefile for `show`: one row per tag of the army index, then
 // the head, the tail, and the tags passed over. Decimal figures are plain
 // digits, so that a script can read them.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -86,20 +87,32 @@ void WriteHead() {
   WriteLine("head: none: no valid army");
 }
 
-// Where the chunk that begins with the tail marker stands, and whether that
-// is the even offset the game expects.
-std::string MarkerText(FileHandle save, std::uint8_t first) {
-  const std::int64_t marker = TailMarkerOffset(first);
-  std::uint8_t byte = first;
-  if (marker != TailStart && TryReadAt(save, marker, &byte, 1) != 1) {
-    byte = 0;
+std::string_view Parity(std::int64_t offset) {
+  return offset % 2 == 0 ? ", an even offset" : ", an odd offset";
+}
+
+// What the tail begins with: an army record, the fifth right behind the
+// fourth, or the chunk that begins with the tail marker, either at once or
+// behind a pad byte; and whether it stands at the even offset the game
+// expects.
+std::string TailOpening(FileHandle save) {
+  std::uint8_t probe[ArmyProbeSize] = {};
+  SetPosition(save, TailStart);
+  const std::size_t got = ReadBlock(save, probe, sizeof probe);
+  const std::string start = std::to_string(TailStart);
+  if (got == sizeof probe &&
+      std::equal(ArmyTag.begin(), ArmyTag.end(), probe) &&
+      IsArmyRecord(probe)) {
+    return JoinText({"an army record at ", start, Parity(TailStart)});
   }
-  if (byte != TailMarker) {
-    return "no chunk beginning with \"M\" at " + std::to_string(TailStart) +
-           " or " + std::to_string(TailStart + 1);
+  const std::int64_t marker = TailMarkerOffset(probe[0]);
+  if (static_cast<std::size_t>(marker - TailStart) >= got ||
+      probe[marker - TailStart] != TailMarker) {
+    return JoinText({"no chunk beginning with \"M\" at ", start, " or ",
+                     std::to_string(TailStart + 1)});
   }
-  return "the chunk beginning with \"M\" at " + std::to_string(marker) +
-         (marker % 2 == 0 ? ", an even offset" : ", an odd offset");
+  return JoinText({"the chunk beginning with \"M\" at ", std::to_string(marker),
+                   Parity(marker)});
 }
 
 void WriteTail(FileHandle save) {
@@ -123,7 +136,7 @@ void WriteTail(FileHandle save) {
   ReadExactly(save, &first, 1);
   WriteLine(JoinText({"tail: from ", start, ", ", std::to_string(TailLength),
                       " bytes, first byte ", ByteText(first), "; ",
-                      MarkerText(save, first)}));
+                      TailOpening(save)}));
 }
 
 }  // namespace

@@ -147,9 +147,12 @@ void SaveNumberedNegative() {
   WriteFile("savegame.-1", ArrangedSave("h", FourArmies(), "t"));
 }
 
+// A valid save number one character too long for a savefile's name.
+const std::string kLongestNumber = std::string(246, '0') + "3";
+
 struct SameRunCase {
   Scene scene;
-  const char* typed_number;  // as typed at the save prompt
+  std::string typed_number;  // as typed at the save prompt
   const char* mode;          // as typed at the mode prompt
   Words words;
   std::string errors;  // the lines the command writes to standard error
@@ -163,8 +166,7 @@ class CommandAsDialogue : public ScratchDirTest,
 TEST_P(CommandAsDialogue, WritesTheSameLinesFilesAndExitCode) {
   const SameRunCase& c = GetParam();
   c.scene.make();
-  RunResult dialogue =
-      RunTool(std::string("\n") + c.typed_number + "\n" + c.mode + "\n");
+  RunResult dialogue = RunTool("\n" + c.typed_number + "\n" + c.mode + "\n");
   const Snapshot after_dialogue = TakeSnapshot();
   Clear();
   c.scene.make();
@@ -227,7 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "-1",
                     "",
                     {"extract", "-1"},
-                    ""}),
+                    ""},
+        SameRunCase{{"number_too_long_for_a_name", FourArmySave},
+                    kLongestNumber,
+                    "e",
+                    {"extract", kLongestNumber},
+                    "The save number is too long: a savefile's name holds at "
+                    "most 255 characters.\n"}),
     [](const auto& test) { return std::string(test.param.scene.name); });
 
 class CommandLineTest : public ScratchDirTest {};
@@ -495,8 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
                   return rows;
                 }() +
                 "head: 0 bytes, before the first army at 0\n"
-                "tail: from 60, 436 bytes, first byte 'R'; the chunk "
-                "beginning with \"M\" at 61, an odd offset\n"
+                "tail: from 60, 436 bytes, first byte 'R'; an army "
+                "record at 60, an even offset\n"
                 "tags passed over behind the 30th: 3\n",
             "Warning: savegame.3 holds more than 30 army tags; those "
             "behind the 30th are passed over.\n"},
