@@ -139,8 +139,10 @@ Request Parse(const std::vector<ByteString>& words) {
     EndProgram(0);
   } catch (const CLI::ParseError& error) {
     std::string problem = error.what();
-    // The parser's sentences, in the lower case of the tool's own lines.
-    if (!problem.empty() && problem[0] >= 'A' && problem[0] <= 'Z') {
+    // The parser's sentences begin in the lower case of the tool's own
+    // lines; a name such as N stays as it is.
+    if (problem.size() > 1 && problem[0] >= 'A' && problem[0] <= 'Z' &&
+        problem[1] >= 'a' && problem[1] <= 'z') {
       problem[0] = static_cast<char>(problem[0] - 'A' + 'a');
     }
     FailOnUsage(problem);

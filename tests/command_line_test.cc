@@ -281,7 +281,7 @@ TEST_P(UsageError, NamesTheProblemAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Words, UsageError,
     ::testing::Values(
-        UsageCase{"missing_number", {"extract"}, "vortrane: n is required"},
+        UsageCase{"missing_number", {"extract"}, "vortrane: N is required"},
         UsageCase{"extra_word",
                   {"build", "3", "4"},
                   "vortrane: the following argument was not expected: 4"},
