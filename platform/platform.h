@@ -86,7 +86,8 @@ std::int64_t OutputPosition(FileHandle file);
 void CommitOutput(FileHandle file);
 // Ends an output as CommitOutput does, flushed and closed with every
 // failure reported, but removes it instead of putting it in place: an
-// earlier file of that name stays as it was.
+// earlier file of that name stays as it was. A directory of that name,
+// which a commit could not replace, is a failure here too.
 void DiscardOutput(FileHandle file);
 
 // Ends the run over a file that is unusable for a reason of the program's

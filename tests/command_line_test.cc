@@ -413,11 +413,18 @@ void FourthArmyPastTheEnd() {
   WriteArmyFiles("3-", FourArmies());
 }
 
+void DirectoryInTheWay() {
+  FourArmySave();
+  WriteArmyFiles("3-", FourArmies());
+  std::filesystem::create_directory("savegame.x");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Check,
     ::testing::Values(CheckCase{{"sound", FourArmySaveEdited}, 0},
                       CheckCase{{"beyond_the_fourth", SixArmySave}, 0},
                       CheckCase{{"three_armies", ThreeArmySave}, 1},
+                      CheckCase{{"directory_in_the_way", DirectoryInTheWay}, 1},
                       CheckCase{{"missing_army_file", MissingArmyFile}, 1},
                       CheckCase{{"army_file_too_long", ArmyFileTooLong}, 1},
                       CheckCase{{"fourth_past_the_end", FourthArmyPastTheEnd},

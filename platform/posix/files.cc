@@ -387,6 +387,12 @@ void DiscardOutput(FileHandle file) {
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }
+  // The rename of a commit would fail on a directory of the output's name.
+  struct stat status;
+  if (stat(slot.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    FailWithErrno(slot.name, "cannot replace");
+  }
   FreeSlot(file);
 }
 

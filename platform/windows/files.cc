@@ -447,6 +447,9 @@ void DiscardOutput(FileHandle file) {
   if (!DeleteFileW(slot.temp_path)) {
     FailWithLastError(slot.name, "cannot remove its temporary file");
   }
+  // The move of a commit would fail on a directory of the output's name.
+  if (IsDirectory(WideFromUtf8(slot.name)))
+    FailOnFile(slot.name, "cannot replace: Is a directory");
   FreeSlot(file);
 }
 
