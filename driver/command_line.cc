@@ -102,6 +102,25 @@ void WriteHelp() {
   EndProgram(kUsageExitCode);
 }
 
+// The first word the parser could not place, named in the order typed,
+// which the parser's own message turns round.
+std::string WhatIsNotExpected(const CLI::App& parser) {
+  std::vector<std::string> extras = parser.remaining();
+  const bool after_command = extras.empty();
+  for (const CLI::App* command : parser.get_subcommands()) {
+    for (const std::string& word : command->remaining()) extras.push_back(word);
+  }
+  if (extras.empty()) return "unexpected words";
+  const std::string& first = extras.front();
+  if (first.size() > 1 && first[0] == '-') {
+    return "unknown option '" + first + "'";
+  }
+  if (!after_command && parser.get_subcommands().empty()) {
+    return "unknown command '" + first + "'";
+  }
+  return "unexpected word '" + first + "'";
+}
+
 // What the command line asks for, once it has parsed.
 struct Request {
   const Command* command = nullptr;
@@ -137,6 +156,8 @@ Request Parse(const std::vector<ByteString>& words) {
   } catch (const CLI::CallForVersion&) {
     WriteLine(kVersionLine);
     EndProgram(0);
+  } catch (const CLI::ExtrasError&) {
+    FailOnUsage(WhatIsNotExpected(parser));
   } catch (const CLI::ParseError& error) {
     std::string problem = error.what();
     // The parser's sentences begin in the lower case of the tool's own

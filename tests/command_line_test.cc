@@ -282,18 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
     Words, UsageError,
     ::testing::Values(
         UsageCase{"missing_number", {"extract"}, "vortrane: N is required"},
-        UsageCase{"extra_word",
-                  {"build", "3", "4"},
-                  "vortrane: the following argument was not expected: 4"},
-        UsageCase{"unknown_command",
-                  {"frob"},
-                  "vortrane: the following argument was not expected: frob"},
+        UsageCase{
+            "extra_word", {"build", "3", "4"}, "vortrane: unexpected word '4'"},
+        UsageCase{
+            "unknown_command", {"frob"}, "vortrane: unknown command 'frob'"},
         UsageCase{"unknown_option",
                   {"-x", "build", "3"},
-                  "vortrane: the following argument was not expected: -x"},
-        UsageCase{"number_for_list",
-                  {"list", "3"},
-                  "vortrane: the following argument was not expected: 3"},
+                  "vortrane: unknown option '-x'"},
+        UsageCase{
+            "number_for_list", {"list", "3"}, "vortrane: unexpected word '3'"},
         UsageCase{"missing_directory",
                   {"-C"},
                   "vortrane: --directory: 1 required TEXT missing"},
