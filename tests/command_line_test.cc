@@ -101,6 +101,21 @@ void FourArmySaveEdited() {
   WriteFile("savegame.x", "an older build");
 }
 
+// What an editor does unasked: CR LF made LF, tabs expanded to blanks.
+void EditorDamage() {
+  FourArmySave();
+  std::vector<std::string> damaged = FourArmies();
+  damaged[0] = ArmyData("Black Avengers\n");
+  damaged[1] = ArmyData("Rijksguard  x");
+  WriteArmyFiles("3-", damaged);
+}
+
+void ArmyFileWithoutMark() {
+  FourArmySave();
+  WriteArmyFiles("3-", FourArmies());
+  WriteFile("army3-2.txt", "Rijksguard");
+}
+
 void SixArmySave() {
   std::vector<std::string> armies = FourArmies();
   armies.push_back(ArmyData("fifth"));
@@ -184,6 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
         SameRunCase{{"extract", FourArmySave}, "3", "e", {"extract", "3"}, ""},
         SameRunCase{
             {"build", FourArmySaveEdited}, "3", "b", {"build", "3"}, ""},
+        SameRunCase{{"editor_damage", EditorDamage},
+                    "3",
+                    "b",
+                    {"build", "3"},
+                    "Warning: army3-1.txt ends lines with LF alone where its "
+                    "army ended them with CR LF: the game may not read its "
+                    "lines.\n"
+                    "Warning: army3-2.txt has blanks where its army had tabs: "
+                    "an editor expanded them, and the game finds an army's "
+                    "fields by its tabs.\n"},
         SameRunCase{
             {"beyond_the_fourth", SixArmySave}, "3", "B", {"build", "3"}, ""},
         SameRunCase{
@@ -418,14 +443,16 @@ void DirectoryInTheWay() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Check,
-    ::testing::Values(CheckCase{{"sound", FourArmySaveEdited}, 0},
-                      CheckCase{{"beyond_the_fourth", SixArmySave}, 0},
-                      CheckCase{{"three_armies", ThreeArmySave}, 1},
-                      CheckCase{{"directory_in_the_way", DirectoryInTheWay}, 1},
-                      CheckCase{{"missing_army_file", MissingArmyFile}, 1},
-                      CheckCase{{"army_file_too_long", ArmyFileTooLong}, 1},
-                      CheckCase{{"fourth_past_the_end", FourthArmyPastTheEnd},
-                                1}),
+    ::testing::Values(
+        CheckCase{{"sound", FourArmySaveEdited}, 0},
+        CheckCase{{"beyond_the_fourth", SixArmySave}, 0},
+        CheckCase{{"editor_damage", EditorDamage}, 0},
+        CheckCase{{"army_file_without_mark", ArmyFileWithoutMark}, 1},
+        CheckCase{{"three_armies", ThreeArmySave}, 1},
+        CheckCase{{"directory_in_the_way", DirectoryInTheWay}, 1},
+        CheckCase{{"missing_army_file", MissingArmyFile}, 1},
+        CheckCase{{"army_file_too_long", ArmyFileTooLong}, 1},
+        CheckCase{{"fourth_past_the_end", FourthArmyPastTheEnd}, 1}),
     [](const auto& test) { return std::string(test.param.scene.name); });
 
 // One of each kind of tag: valid armies, a wrong digit, a missing data

@@ -93,12 +93,24 @@ ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
   return pread(slot.fd, into, count, static_cast<off_t>(offset));
 }
 
-// A failing write takes half of its bytes, after which the disk is full.
+// A failing write takes half of its bytes, after which the disk is full; a
+// write made to change a byte stores its first byte changed and reports that
+// one byte written, so that the caller writes the rest as usual.
 ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
-  if (!slot.disk_full && InjectedFileFault()) {
-    slot.disk_full = true;
-    count /= 2;
-    if (count > 0) return write(slot.fd, from, count);
+  if (!slot.disk_full) {
+    switch (InjectedWriteFault()) {
+      case WriteFate::kStored:
+        break;
+      case WriteFate::kFails:
+        slot.disk_full = true;
+        count /= 2;
+        if (count > 0) return write(slot.fd, from, count);
+        break;
+      case WriteFate::kStoredChanged: {
+        const std::uint8_t changed = ChangedByte(from[0]);
+        return write(slot.fd, &changed, 1);
+      }
+    }
   }
   if (slot.disk_full) {
     errno = ENOSPC;
@@ -260,6 +272,26 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   return true;
 }
 
+bool OpenIfPresent(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  if (!IsRegularFile(fd)) {
+    close(fd);
+    return false;
+  }
+  if (!ReadsBlockingAgain(fd)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    FailWithErrno(name, "cannot open");
+  }
+  TakeSlot(unused, fd, name, false);
+  *file = unused;
+  return true;
+}
+
 FileHandle OpenInput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
@@ -359,6 +391,16 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 }
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+FileHandle OpenUnfinishedOutput(FileHandle output) {
+  const ByteString name = Slot(output).name;
+  const FileHandle file = UnusedSlot(name);
+  int fd =
+      Injected(EIO) ? -1 : open(Slot(output).temp_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailWithErrno(name, "cannot read back");
+  TakeSlot(file, fd, name, false);
+  return file;
+}
 
 void CommitOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
