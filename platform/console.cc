@@ -10,8 +10,11 @@
 namespace vortrane {
 
 std::string pending_console_output;
+ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 
 namespace {
+
+bool warnings_to_standard_error = false;
 
 void WritePadding(std::size_t text_length, int width) {
   if (width > 0 && text_length < static_cast<std::size_t>(width)) {
@@ -38,7 +41,22 @@ void WriteLine(std::string_view text) {
   EndLine();
 }
 
-void WriteWarningLine(std::string_view text) { WriteLine(text); }
+// What stands before the warning goes out first, so that the two streams
+// keep the order of the run where they meet at one terminal.
+void WriteWarningLine(std::string_view text) {
+  if (!warnings_to_standard_error) {
+    WriteLine(text);
+    return;
+  }
+  FlushConsole();
+  pending_console_stream = ConsoleStream::kError;
+  WriteLine(text);
+  pending_console_stream = ConsoleStream::kOutput;
+}
+
+void SendWarningsToStandardError(bool to_standard_error) {
+  warnings_to_standard_error = to_standard_error;
+}
 
 ByteString ReadLine() {
   FlushConsole();

@@ -425,6 +425,32 @@ void CommitOutput(FileHandle file) {
   SyncDirectory(name);
 }
 
+void DiscardOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (Injected(EIO) || fsync(slot.fd) != 0) {
+    FailWithErrno(slot.name, "cannot write");
+  }
+  const int closed = close(slot.fd);
+  slot.fd = -1;
+  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  if (unlink(slot.temp_path) != 0) {
+    FailWithErrno(slot.name, "cannot remove its temporary file");
+  }
+  // The rename of a commit would fail on a directory of the output's name.
+  struct stat status;
+  if (stat(slot.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    FailWithErrno(slot.name, "cannot replace");
+  }
+  FreeSlot(file);
+}
+
+void EnterDirectory(const ByteString& directory) {
+  if (chdir(directory.c_str()) != 0) {
+    FailWithErrno(directory, "cannot change into");
+  }
+}
+
 void DiscardUnfinishedOutputs() {
   for (FileSlot& slot : slots) {
     if (slot.temp_path[0] == '\0') continue;
