@@ -268,7 +268,6 @@
   }
 
   function showMap(result) {
-    $('map').hidden = false;
     $('map-text').textContent = result.console;
     drawMap(readMap(result.stdout));
   }
@@ -323,8 +322,7 @@
     $(`army-${number}-notes`).append(element('li', text, kind));
   }
 
-  // kept: the editors' texts to keep, by army number, where the same save
-  // is shown again under another number.
+  // kept: the editors' texts to keep, by army number.
   function showArmies(extraction, kept) {
     save.armies.clear();
     const more = [];
@@ -414,24 +412,36 @@
     return edits;
   }
 
-  async function showSave(kept = new Map()) {
+  // kept: the editors' texts, where the same save is shown again under
+  // another number. A number the tool refuses leaves those editors as they
+  // are, so that a typing slip loses no edit; a new save empties them.
+  async function showSave(kept = null) {
     save.number = $('savenumber').value;
     if (save.bytes === null) return;
+    const refuse = (entries) => {
+      $('extract').disabled = true;
+      $('build').disabled = true;
+      if (!kept) showArmies({ files: {} }, new Map());
+      showMessages(entries);
+    };
     if (save.number === '') {
-      showMessages([{ text: 'Type the save number to open the save.', kind: 'refusal' }]);
+      refuse([{ text: 'Type the save number to open the save.', kind: 'refusal' }]);
       return;
     }
     const files = saveFiles();
     showCatalogue(await runTool(['list'], files));
     const map = await runTool(['show', save.number], files);
     const extraction = await runTool(['extract', save.number], files);
-    const opened = map.exitCode === 0 && extraction.exitCode === 0;
-    if (map.exitCode === 0) showMap(map);
-    else $('map').hidden = true;
-    showArmies(opened ? extraction : { files: {} }, kept);
-    showMessages(runMessages(opened ? extraction : map.exitCode !== 0 ? map : extraction));
-    $('extract').disabled = !opened;
-    $('build').disabled = !opened;
+    $('map').hidden = map.exitCode !== 0;
+    if (map.exitCode !== 0 || extraction.exitCode !== 0) {
+      refuse(runMessages(map.exitCode !== 0 ? map : extraction));
+      return;
+    }
+    showMap(map);
+    showArmies(extraction, kept || new Map());
+    showMessages(runMessages(extraction));
+    $('extract').disabled = false;
+    $('build').disabled = false;
   }
 
   async function openSavefile(file) {

@@ -285,12 +285,19 @@ describe('the page', () => {
     await placeCaret(tab.page, 4, 'End');
     await tab.page.keyboard.type('Leader=Ada');
     await tab.page.keyboard.press('Enter');
-    await tabTo(tab.page, 'savenumber');
-    await tab.done(async () => {
-      await tab.page.keyboard.press('Backspace');
-      await tab.page.keyboard.type('5');
-      await tab.page.keyboard.press('Tab');
-    });
+    // A slip first: the tool refuses the number, and the edit stays.
+    for (const number of ['5x', '5']) {
+      await tabTo(tab.page, 'savenumber');
+      await tab.done(async () => {
+        await tab.page.keyboard.down('Control');
+        await tab.page.keyboard.press('KeyA');
+        await tab.page.keyboard.up('Control');
+        await tab.page.keyboard.type(number);
+        await tab.page.keyboard.press('Tab');
+      });
+      const refused = await tab.page.$eval('#build', (button) => button.disabled);
+      assert.equal(refused, number === '5x', `build offered for ${number}`);
+    }
     assert.equal(await tab.page.$eval('#army-4-file', (label) => label.textContent), 'army5-4.txt');
     await press(tab, 'build');
     const built = await waitForDownload(tab.downloads, 'savegame.x');
