@@ -369,6 +369,8 @@
 
   // Enter and pasted text bring the line end the army uses, and tabs as
   // their mark, so that the editor adds no line end the save does not have.
+  // Text copied from an editor here holds its CR LF as the mark and LF.
+  const kPastedLineEnd = new RegExp(`${kReturnMark}?(?:\r\n|\n|\r)`, 'g');
   function insertText(box, text) {
     box.focus();
     if (!document.execCommand('insertText', false, text)) {
@@ -389,7 +391,7 @@
       const text = event.clipboardData.getData('text/plain');
       event.preventDefault();
       const lineEnd = save.armies.get(number).lineEnd;
-      insertText(box, text.replace(/\r?\n|\r/g, lineEnd).replace(/\t/g, kTabMark));
+      insertText(box, text.replace(kPastedLineEnd, lineEnd).replace(/\t/g, kTabMark));
     });
   }
 

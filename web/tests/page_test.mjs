@@ -203,6 +203,23 @@ describe('the page', () => {
     await tab.finish();
   });
 
+  test('gives pasted text the line ends and tabs of the army', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    await placeCaret(tab.page, 3, 'End');
+    await tab.page.evaluate(() => {
+      const pasted = new DataTransfer();
+      pasted.setData('text/plain', 'Unit=Scouts\t4\t20\nItem=Horn\r\nLeader=Ys\u21B5\nGold=5\r');
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
+    });
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const third = bytes(sampleArmies['army3-3.txt'], 'Unit=Scouts\t4\t20\r\nItem=Horn\r\nLeader=Ys\r\nGold=5\r\n');
+    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-3.txt': third };
+    assert.deepEqual(built, runNative(['build', '3'], files).files['savegame.x']);
+    await tab.finish();
+  });
+
   test('keeps every byte of an army through its editor', async () => {
     const everyByte = Uint8Array.from({ length: 256 }, (_, byte) => byte);
     const armies = dosArmies();
