@@ -203,6 +203,21 @@ describe('the page', () => {
     await tab.finish();
   });
 
+  test('opens a savefile dropped onto the page', async () => {
+    const tab = await openPage();
+    await tab.done(() =>
+      tab.page.evaluate((base64) => {
+        const content = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const dropped = new DataTransfer();
+        dropped.items.add(new File([content], 'SAVEGAME.3'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+      }, Buffer.from(sampleSave).toString('base64')),
+    );
+    assert.equal(await tab.page.$eval('#savenumber', (input) => input.value), '3');
+    assert.equal((await editorTexts(tab.page))[1], shownText(asText(sampleArmies['army3-2.txt'])));
+    await tab.finish();
+  });
+
   test('gives pasted text the line ends and tabs of the army', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
