@@ -15,12 +15,14 @@ namespace {
 constexpr int kUsageExitCode = 2;
 constexpr std::string_view kProgramName = "vortrane";
 constexpr std::string_view kVersionLine = "vortrane " VORTRANE_VERSION;
-constexpr std::string_view kUsageLine = "Usage: vortrane [-C DIR] [COMMAND]";
+constexpr std::string_view kUsageLine = "Usage: vortrane [-C DIR] COMMAND";
 constexpr std::string_view kNoCommandLine =
-    "Without a command, vortrane asks for the savefile and the mode in its "
+    "Without any word, vortrane asks for the savefile and the mode in its "
     "dialogue.";
 constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 
 struct Command {
   std::string_view name;
@@ -96,29 +98,9 @@ void WriteHelp() {
 }
 
 [[noreturn]] void FailOnUsage(std::string_view problem) {
-  SendWarningsToStandardError(true);
   WriteWarningLine(JoinText({kProgramName, ": ", problem}));
   WriteWarningLine(kTryHelp);
   EndProgram(kUsageExitCode);
-}
-
-// The first word the parser could not place, named in the order typed,
-// which the parser's own message turns round.
-std::string WhatIsNotExpected(const CLI::App& parser) {
-  std::vector<std::string> extras = parser.remaining();
-  const bool after_command = extras.empty();
-  for (const CLI::App* command : parser.get_subcommands()) {
-    for (const std::string& word : command->remaining()) extras.push_back(word);
-  }
-  if (extras.empty()) return "unexpected words";
-  const std::string& first = extras.front();
-  if (first.size() > 1 && first[0] == '-') {
-    return "unknown option '" + first + "'";
-  }
-  if (!after_command && parser.get_subcommands().empty()) {
-    return "unknown command '" + first + "'";
-  }
-  return "unexpected word '" + first + "'";
 }
 
 // What the command line asks for, once it has parsed.
@@ -127,7 +109,91 @@ struct Request {
   ByteString save_number;
   ByteString directory;
   bool directory_given = false;
+  // After a "--", no word is taken for an option.
+  bool options_ended_before_operand = false;
 };
+
+// A word that is meant as an option: a dash, or two, and a letter; "-1"
+// and "-$3" are save numbers, "--3" none.
+bool NamesAnOption(std::string_view word) {
+  if (word.size() > 1 && word[0] == '-' && word[1] == '-') {
+    word.remove_prefix(1);
+  }
+  return word.size() > 1 && word[0] == '-' &&
+         ((word[1] >= 'a' && word[1] <= 'z') ||
+          (word[1] >= 'A' && word[1] <= 'Z'));
+}
+
+// An option where the word stands, else `otherwise`.
+[[noreturn]] void FailOnWord(std::string_view word, bool options_ended,
+                             std::string_view otherwise) {
+  if (!options_ended && NamesAnOption(word)) {
+    FailOnUsage(JoinText({"unknown option '", word, "'"}));
+  }
+  FailOnUsage(otherwise);
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+// The words the parser leaves, in the order typed: an unknown option, the
+// "--" that ended the options, the command and what follows it. The parser
+// reads no further than the command, because it would take a save number
+// such as -$3 for an option.
+void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
+  std::size_t next = 0;
+  bool options_ended = false;
+  if (next < words.size() && words[next] == kEndOfOptions) {
+    options_ended = true;
+    ++next;
+  }
+  if (next == words.size()) FailOnUsage("a command is required");
+  request.command = FindCommand(words[next]);
+  if (request.command == nullptr) {
+    FailOnWord(words[next], options_ended,
+               JoinText({"unknown command '", words[next], "'"}));
+  }
+  bool operand_taken = request.command->operand.empty();
+  for (++next; next < words.size(); ++next) {
+    const std::string& word = words[next];
+    if (!options_ended && word == kEndOfOptions) {
+      options_ended = true;
+    } else if (!options_ended && (word == "-h" || word == "--help")) {
+      WriteHelp();
+    } else if (operand_taken) {
+      FailOnWord(word, options_ended,
+                 JoinText({"unexpected word '", word, "'"}));
+    } else {
+      request.save_number = word;
+      request.options_ended_before_operand = options_ended;
+      operand_taken = true;
+    }
+  }
+  if (!operand_taken) {
+    FailOnUsage(JoinText({request.command->operand, " is required"}));
+  }
+}
+
+// A --directory= with nothing behind the "=" would take the next word for
+// the directory; split, it names an empty one, which Parse refuses.
+std::vector<std::string> ParserWords(const std::vector<ByteString>& words) {
+  std::vector<std::string> split;
+  for (const ByteString& word : words) {
+    if (word == kEmptyDirectoryWord) {
+      split.emplace_back(
+          kEmptyDirectoryWord.substr(0, kEmptyDirectoryWord.size() - 1));
+      split.emplace_back();
+    } else {
+      split.push_back(word);
+    }
+  }
+  // The parser takes the words last first.
+  return std::vector<std::string>(split.rbegin(), split.rend());
+}
 
 Request Parse(const std::vector<ByteString>& words) {
   CLI::App parser;
@@ -135,20 +201,11 @@ Request Parse(const std::vector<ByteString>& words) {
   parser.set_help_flag(std::string(kHelpOption.flags));
   parser.set_version_flag(std::string(kVersionOption.flags),
                           std::string(kVersionLine));
+  parser.prefix_command();
   Request request;
   CLI::Option* directory =
       parser.add_option(std::string(kDirectoryOption.flags), request.directory);
-  parser.require_subcommand(0, 1);
-  for (const Command& command : kCommands) {
-    CLI::App* sub = parser.add_subcommand(std::string(command.name));
-    if (!command.operand.empty()) {
-      sub->add_option(std::string(command.operand), request.save_number)
-          ->required();
-    }
-    sub->callback([&request, &command] { request.command = &command; });
-  }
-  // The parser takes the words last first.
-  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  std::vector<std::string> reversed = ParserWords(words);
   try {
     parser.parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -156,8 +213,6 @@ Request Parse(const std::vector<ByteString>& words) {
   } catch (const CLI::CallForVersion&) {
     WriteLine(kVersionLine);
     EndProgram(0);
-  } catch (const CLI::ExtrasError&) {
-    FailOnUsage(WhatIsNotExpected(parser));
   } catch (const CLI::ParseError& error) {
     std::string problem = error.what();
     // The parser's sentences begin in the lower case of the tool's own
@@ -169,24 +224,25 @@ Request Parse(const std::vector<ByteString>& words) {
     FailOnUsage(problem);
   }
   request.directory_given = directory->count() > 0;
+  if (request.directory_given && request.directory.empty()) {
+    FailOnUsage("--directory: the directory's name is empty");
+  }
+  TakeCommandWords(parser.remaining(), request);
   return request;
 }
 
 }  // namespace
 
 void RunCommandLine(const std::vector<ByteString>& words) {
+  UseCommandLineConsole();
   const Request request = Parse(words);
-  SendWarningsToStandardError(true);
-  if (request.command != nullptr && !request.command->operand.empty() &&
-      !NameSave(request.save_number)) {
-    FailOnUsage(JoinText({"'", request.save_number,
-                          "' is not a save number: digits, or $ and "
-                          "hexadecimal digits, with an optional sign"}));
+  if (!request.command->operand.empty() && !NameSave(request.save_number)) {
+    FailOnWord(request.save_number, request.options_ended_before_operand,
+               JoinText({"'", request.save_number,
+                         "' is not a save number: digits, or $ and "
+                         "hexadecimal digits, with an optional sign"}));
   }
   if (request.directory_given) EnterDirectory(request.directory);
-  // Only -C given: the dialogue runs there, as it would without it.
-  SendWarningsToStandardError(request.command != nullptr);
-  if (request.command == nullptr) RunVortrane();
   request.command->run();
   EndProgram(0);
 }

@@ -54,9 +54,7 @@ void WriteWarningLine(std::string_view text) {
   pending_console_stream = ConsoleStream::kOutput;
 }
 
-void SendWarningsToStandardError(bool to_standard_error) {
-  warnings_to_standard_error = to_standard_error;
-}
+void UseCommandLineConsole() { warnings_to_standard_error = true; }
 
 ByteString ReadLine() {
   FlushConsole();

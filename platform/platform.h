@@ -40,9 +40,9 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
-// Sends what WriteWarningLine writes to standard error, or, with false,
-// back among the other lines.
-void SendWarningsToStandardError(bool to_standard_error);
+// Makes the console that of the command line: what WriteWarningLine writes
+// goes to standard error.
+void UseCommandLineConsole();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.

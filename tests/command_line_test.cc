@@ -162,6 +162,11 @@ void SaveNumberedNegative() {
   WriteFile("savegame.-1", ArrangedSave("h", FourArmies(), "t"));
 }
 
+void SaveNumberedNegativeHex() {
+  WriteFile("savegame.-$3", ArrangedSave("h", FourArmies(), "t"));
+  WriteArmyFiles("--", FourArmies());
+}
+
 // A valid save number one character too long for a savefile's name.
 const std::string kLongestNumber = std::string(246, '0') + "3";
 
@@ -255,6 +260,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"extract", "-1"},
                     ""},
+        SameRunCase{{"negative_hexadecimal_number", SaveNumberedNegativeHex},
+                    "-$3",
+                    "e",
+                    {"extract", "-$3"},
+                    ""},
+        SameRunCase{{"negative_hexadecimal_build", SaveNumberedNegativeHex},
+                    "-$3",
+                    "b",
+                    {"build", "-$3"},
+                    ""},
+        SameRunCase{{"end_of_options", FourArmySaveEdited},
+                    "3",
+                    "b",
+                    {"--", "build", "3"},
+                    ""},
+        SameRunCase{{"end_of_options_after_directory", FourArmySave},
+                    "3",
+                    "e",
+                    {"-C", ".", "--", "extract", "3"},
+                    ""},
+        SameRunCase{{"end_of_options_before_number", SaveNumberedNegative},
+                    "-1",
+                    "e",
+                    {"extract", "--", "-1"},
+                    ""},
         SameRunCase{{"number_too_long_for_a_name", FourArmySave},
                     kLongestNumber,
                     "e",
@@ -331,6 +361,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-C", "nowhere", "show", "$-1"},
                   "vortrane: '$-1' is not a save number: digits, or $ and "
                   "hexadecimal digits, with an optional sign"},
+        UsageCase{
+            "only_a_directory", {"-C", "."}, "vortrane: a command is required"},
+        UsageCase{
+            "only_end_of_options", {"--"}, "vortrane: a command is required"},
+        UsageCase{"empty_directory_after_equals",
+                  {"--directory=", "list"},
+                  "vortrane: --directory: the directory's name is empty"},
+        UsageCase{"empty_directory_last",
+                  {"--directory="},
+                  "vortrane: --directory: the directory's name is empty"},
+        UsageCase{"empty_directory",
+                  {"-C", "", "list"},
+                  "vortrane: --directory: the directory's name is empty"},
+        UsageCase{"unknown_option_for_a_number",
+                  {"extract", "-a"},
+                  "vortrane: unknown option '-a'"},
+        UsageCase{"unknown_long_option_after_the_number",
+                  {"show", "3", "--all"},
+                  "vortrane: unknown option '--all'"},
+        UsageCase{"two_dashes_before_digits",
+                  {"extract", "--3"},
+                  "vortrane: '--3' is not a save number: digits, or $ and "
+                  "hexadecimal digits, with an optional sign"},
+        UsageCase{"option_word_after_end_of_options",
+                  {"extract", "--", "-a"},
+                  "vortrane: '-a' is not a save number: digits, or $ and "
+                  "hexadecimal digits, with an optional sign"},
+        UsageCase{"command_word_after_end_of_options",
+                  {"--", "-h"},
+                  "vortrane: unknown command '-h'"},
+        UsageCase{"end_of_options_twice",
+                  {"--", "--", "list"},
+                  "vortrane: unknown command '--'"},
+        UsageCase{"number_missing_after_end_of_options",
+                  {"build", "--"},
+                  "vortrane: N is required"},
         UsageCase{"out_of_range",
                   {"extract", "2147483648"},
                   "vortrane: '2147483648' is not a save number: digits, or $ "
@@ -342,7 +408,7 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     RunResult run = RunToolWith({flag});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.output.rfind("Usage: vortrane [-C DIR] [COMMAND]\n", 0), 0u);
+    EXPECT_EQ(run.output.rfind("Usage: vortrane [-C DIR] COMMAND\n", 0), 0u);
     for (const char* line :
          {"\n  extract N  ", "\n  build N  ", "\n  check N  ", "\n  show N  ",
           "\n  list  ", "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
@@ -351,6 +417,21 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     }
   }
   EXPECT_EQ(DirectoryNames(), Words{});
+}
+
+// A "--" ends the options and changes nothing else.
+TEST_F(CommandLineTest, EndOfOptionsLeavesTheWordsTheirMeaning) {
+  FourArmySave();
+  SaveNumberedTwelve();
+  const RunResult list = RunToolWith({"list"});
+  for (const Words& words :
+       {Words{"--", "list"}, Words{"-C", ".", "--", "list"},
+        Words{"list", "--"}, Words{"--directory=.", "list", "--"}}) {
+    RunResult run = RunToolWith(words, "\n3\ne\n");
+    EXPECT_EQ(run.exit_code, 0) << words.front();
+    EXPECT_EQ(run.output, list.output) << words.front();
+    EXPECT_EQ(run.errors, "");
+  }
 }
 
 TEST_F(CommandLineTest, VersionIsOneLine) {
