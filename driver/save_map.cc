@@ -12,7 +12,10 @@ namespace vortrane {
 namespace {
 
 constexpr int kOffsetWidth = 10;
-constexpr int kHexWidth = 10;
+// Hexadecimal offsets have at least this many digits, and as many as the
+// largest offset of the map needs, so that the columns stay apart and in
+// line however large the file.
+constexpr int kHexDigits = 6;
 constexpr int kDigitWidth = 7;
 constexpr int kLengthWidth = 8;
 constexpr int kPresentWidth = 9;
@@ -51,9 +54,29 @@ std::string_view WhyNotAnArmy(TagVerdict verdict) {
   return "";
 }
 
-void WriteColumns() {
-  WriteText("offset", kOffsetWidth);
-  WriteText("hex", kHexWidth);
+struct OffsetColumns {
+  int decimal_width = kOffsetWidth;
+  int hex_digits = kHexDigits;
+  int HexWidth() const {
+    return static_cast<int>(kColumnGap.size()) + 2 + hex_digits;
+  }
+};
+
+OffsetColumns ColumnsFor(std::int64_t largest_offset) {
+  OffsetColumns columns;
+  columns.decimal_width =
+      std::max(columns.decimal_width,
+               static_cast<int>(std::to_string(largest_offset).size()));
+  while (columns.hex_digits < 16 &&
+         (largest_offset >> (4 * columns.hex_digits)) != 0) {
+    ++columns.hex_digits;
+  }
+  return columns;
+}
+
+void WriteColumns(const OffsetColumns& columns) {
+  WriteText("offset", columns.decimal_width);
+  WriteText("hex", columns.HexWidth());
   WriteText("digit", kDigitWidth);
   WriteText("length", kLengthWidth);
   WriteText("present", kPresentWidth);
@@ -61,9 +84,9 @@ void WriteColumns() {
   WriteLine("army");
 }
 
-void WriteTagRow(const TagFacts& tag) {
-  WriteNumber(tag.offset, kOffsetWidth);
-  WriteText(Hex(tag.offset, 6), kHexWidth);
+void WriteTagRow(const OffsetColumns& columns, const TagFacts& tag) {
+  WriteNumber(tag.offset, columns.decimal_width);
+  WriteText(Hex(tag.offset, columns.hex_digits), columns.HexWidth());
   WriteText(ByteText(tag.digit), kDigitWidth);
   WriteText(FigureOrAbsent(tag.length_field, tag.length_field >= 0),
             kLengthWidth);
@@ -91,28 +114,37 @@ std::string_view Parity(std::int64_t offset) {
   return offset % 2 == 0 ? ", an even offset" : ", an odd offset";
 }
 
-// What the tail begins with: an army record, the fifth right behind the
-// fourth, or the chunk that begins with the tail marker, either at once or
-// behind a pad byte; and whether it stands at the even offset the game
-// expects.
+bool IsArmyRecordAt(const std::uint8_t* bytes, std::size_t got,
+                    std::size_t at) {
+  return got >= at + ArmyProbeSize &&
+         std::equal(ArmyTag.begin(), ArmyTag.end(), bytes + at) &&
+         IsArmyRecord(bytes + at);
+}
+
+// What the tail begins with: an army record, the fifth behind the fourth,
+// or the chunk that begins with the tail marker, either at once or behind
+// the pad byte that puts it at the even offset the game expects; and
+// whether it stands there.
 std::string TailOpening(FileHandle save) {
-  std::uint8_t probe[ArmyProbeSize] = {};
+  std::uint8_t probe[ArmyProbeSize + 1] = {};
   SetPosition(save, TailStart);
   const std::size_t got = ReadBlock(save, probe, sizeof probe);
-  const std::string start = std::to_string(TailStart);
-  if (got == sizeof probe &&
-      std::equal(ArmyTag.begin(), ArmyTag.end(), probe) &&
-      IsArmyRecord(probe)) {
-    return JoinText({"an army record at ", start, Parity(TailStart)});
+  for (std::size_t at : {0, 1}) {
+    if (IsArmyRecordAt(probe, got, at)) {
+      const std::int64_t record = TailStart + static_cast<std::int64_t>(at);
+      return JoinText(
+          {"an army record at ", std::to_string(record), Parity(record)});
+    }
   }
-  const std::int64_t marker = TailMarkerOffset(probe[0]);
-  if (static_cast<std::size_t>(marker - TailStart) >= got ||
-      probe[marker - TailStart] != TailMarker) {
-    return JoinText({"no chunk beginning with \"M\" at ", start, " or ",
+  const std::int64_t behind_pad = TailMarkerOffset(probe[0]);
+  const std::size_t at = static_cast<std::size_t>(behind_pad - TailStart);
+  if (at >= got || probe[at] != TailMarker) {
+    return JoinText({"no chunk beginning with \"M\" at ",
+                     std::to_string(TailStart), " or ",
                      std::to_string(TailStart + 1)});
   }
-  return JoinText({"the chunk beginning with \"M\" at ", std::to_string(marker),
-                   Parity(marker)});
+  return JoinText({"the chunk beginning with \"M\" at ",
+                   std::to_string(behind_pad), Parity(behind_pad)});
 }
 
 void WriteTail(FileHandle save) {
@@ -147,9 +179,14 @@ void ShowSaveMap() {
   WriteLine(JoinText({SaveName, ": ", std::to_string(size), " bytes, ",
                       std::to_string(EntryCount), " tags, ",
                       std::to_string(ArmyCount), " valid armies"}));
-  WriteColumns();
+  std::int64_t largest_offset = 0;
   for (int position = 0; position < EntryCount; ++position) {
-    WriteTagRow(DescribeTag(save, size, position));
+    largest_offset = std::max(largest_offset, ArmyTable[position].Offset);
+  }
+  const OffsetColumns columns = ColumnsFor(largest_offset);
+  WriteColumns(columns);
+  for (int position = 0; position < EntryCount; ++position) {
+    WriteTagRow(columns, DescribeTag(save, size, position));
   }
   WriteHead();
   WriteTail(save);

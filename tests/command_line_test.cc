@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -634,6 +635,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "tail: none: the fourth army ends 33 bytes past the end "
                     "of the file\n",
                 ""},
+        MapCase{"fifth_army_behind_a_pad_byte",
+                ArrangedSave("",
+                             {ArmyData("1"), ArmyData("2"), ArmyData("3"),
+                              ArmyData("4"), ArmyData("5")},
+                             "t"),
+                std::string("savegame.3: 82 bytes, 5 tags, 5 valid armies\n") +
+                    kColumns +
+                    "         0  0x000000    '1'       7        7  1\n"
+                    "        16  0x000010    '2'       7        7  2\n"
+                    "        32  0x000020    '3'       7        7  3\n"
+                    "        48  0x000030    '4'       7        7  4\n"
+                    "        64  0x000040    '5'       7        7  5\n"
+                    "head: 0 bytes, before the first army at 0\n"
+                    "tail: from 63, 19 bytes, first byte 0x00; an army "
+                    "record at 64, an even offset\n",
+                ""},
+        MapCase{"fifth_army_at_once",
+                ArrangedSave("",
+                             {ArmyData("1"), ArmyData("2"), ArmyData("3"),
+                              ArmyData("four"), ArmyData("5")},
+                             "t"),
+                std::string("savegame.3: 84 bytes, 5 tags, 5 valid armies\n") +
+                    kColumns +
+                    "         0  0x000000    '1'       7        7  1\n"
+                    "        16  0x000010    '2'       7        7  2\n"
+                    "        32  0x000020    '3'       7        7  3\n"
+                    "        48  0x000030    '4'      10       10  4\n"
+                    "        66  0x000042    '5'       7        7  5\n"
+                    "head: 0 bytes, before the first army at 0\n"
+                    "tail: from 66, 18 bytes, first byte 'R'; an army "
+                    "record at 66, an even offset\n",
+                ""},
         MapCase{"no_army",
                 "RMY0" + Le16(6) + std::string(2, '\0') + ArmyData("") + "RMY",
                 std::string("savegame.3: 17 bytes, 1 tags, 0 valid armies\n") +
@@ -644,6 +677,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "tail: none: fewer than four valid armies\n",
                 ""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Offsets of nine digits and more: the rest of the file is written sparse,
+// so that the test writes a few bytes, not 300 MB.
+TEST_F(CommandLineTest, ShowKeepsItsColumnsApartForLargeOffsets) {
+  const std::string first =
+      ArmyRecord('1', ArmyData("a")) + std::string(1, '\0');
+  const std::string rest =
+      ArmyRecord('2', ArmyData("b")) + std::string(1, '\0') +
+      ArmyRecord('3', ArmyData("c")) + std::string(1, '\0') +
+      ArmyRecord('4', ArmyData("d")) + std::string(1, '\0') + "M";
+  {
+    std::ofstream save("savegame.3", std::ios::binary);
+    save << first;
+    save.seekp(300000000);
+    save << rest;
+  }
+  RunResult run = RunToolWith({"show", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output,
+            "savegame.3: 300000049 bytes, 4 tags, 4 valid armies\n"
+            "    offset         hex  digit  length  present  army\n"
+            "         0  0x00000000    '1'       7        7  1\n"
+            " 300000000  0x11E1A300    '2'       7        7  2\n"
+            " 300000016  0x11E1A310    '3'       7        7  3\n"
+            " 300000032  0x11E1A320    '4'       7        7  4\n"
+            "head: 0 bytes, before the first army at 0\n"
+            "tail: from 300000047, 2 bytes, first byte 0x00; the chunk "
+            "beginning with \"M\" at 300000048, an even offset\n");
+}
 
 }  // namespace
 }  // namespace vortrane
