@@ -1,7 +1,9 @@
 // The start and the end of the process on POSIX, and the signals that end
 // it early: an interrupted run must leave no temporary file and no altered
 // terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -35,6 +37,21 @@ const bool signals_handled = [] {
   // A console that went away is reported by write, not by a signal that
   // would end the run in the middle of a file.
   std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+// A standard descriptor the caller left closed would go to the first file
+// the run opens, which would then take the console's lines: a savefile
+// built with the report inside. /dev/null takes its place, in order, so
+// that each open returns the lowest descriptor free, the one closed.
+const bool standard_descriptors_open = [] {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+      // Nowhere to say so; the run has not begun.
+      std::_Exit(1);
+    }
+  }
   return true;
 }();
 
