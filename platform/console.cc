@@ -15,6 +15,8 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 namespace {
 
 bool warnings_to_standard_error = false;
+// The first cause, so that the run says it once.
+std::string failed_output_cause;
 
 void WritePadding(std::size_t text_length, int width) {
   if (width > 0 && text_length < static_cast<std::size_t>(width)) {
@@ -55,6 +57,17 @@ void WriteWarningLine(std::string_view text) {
 }
 
 void UseCommandLineConsole() { warnings_to_standard_error = true; }
+
+void NoteFailedOutput(std::string_view cause) {
+  if (failed_output_cause.empty()) failed_output_cause = cause;
+}
+
+int ReportFailedOutput(int code) {
+  if (!warnings_to_standard_error || failed_output_cause.empty()) return code;
+  const std::string cause = failed_output_cause;
+  WriteWarningLine(JoinText({"standard output: cannot write: ", cause}));
+  return code == 0 ? 1 : code;
+}
 
 ByteString ReadLine() {
   FlushConsole();

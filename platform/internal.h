@@ -22,6 +22,14 @@ enum class ConsoleStream { kOutput, kError };
 extern ConsoleStream pending_console_stream;
 // Writes everything the console holds back.
 void FlushConsole();
+// Standard output refused the console's text: `cause` says why. A reader
+// that went away, such as head after its lines, is no failure and is not
+// noted: the run goes on as if it read on.
+void NoteFailedOutput(std::string_view cause);
+// In the command line's console, output refused along the way ends the run
+// with one line on standard error, and with exit code 1 where `code` is 0;
+// returns the code to end with. The dialogue goes on as ever.
+int ReportFailedOutput(int code);
 // Reads one byte of console input; returns false at its end.
 bool ReadInputByte(std::uint8_t* byte);
 // Puts the terminal back as the run found it; safe in a signal handler.

@@ -16,6 +16,7 @@ void SetEndProgramThrowsForTesting(bool throws) { end_program_throws = throws; }
 
 void EndProgram(int code) {
   FlushConsole();
+  code = ReportFailedOutput(code);
   DiscardUnfinishedOutputs();
   if (end_program_throws) {
     CloseEveryFile();

@@ -678,6 +678,59 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Standard output that refuses the report: the command says so on standard
+// error and ends with exit code 1, having done its work all the same; a
+// reader that went away is no failure; the dialogue is as it ever was.
+#ifdef _WIN32
+constexpr char kRefusedCause[] = "Permission denied";
+#else
+constexpr char kRefusedCause[] = "No space left on device";
+#endif
+
+struct OutputCase {
+  const char* name;
+  Words words;
+  std::string input;
+  int exit_code;  // where standard output takes everything
+};
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedOutput : public ScratchDirTest,
+                      public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
+  const OutputCase& c = GetParam();
+  FourArmySaveEdited();
+  RunResult taken = RunToolWith(c.words, c.input);
+  ASSERT_EQ(taken.exit_code, c.exit_code) << taken.errors;
+  const Snapshot after = TakeSnapshot();
+  for (OutputEnd end : {OutputEnd::kRefused, OutputEnd::kClosedPipe}) {
+    Clear();
+    FourArmySaveEdited();
+    RunResult run = RunToolWithOutput(c.words, c.input, end);
+    const bool reported = end == OutputEnd::kRefused && !c.words.empty();
+    EXPECT_EQ(run.exit_code, reported ? 1 : c.exit_code);
+    EXPECT_EQ(run.errors,
+              taken.errors + (reported ? std::string("standard output: cannot "
+                                                     "write: ") +
+                                             kRefusedCause + "\n"
+                                       : ""));
+    EXPECT_EQ(TakeSnapshot(), after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RefusedOutput,
+    ::testing::Values(OutputCase{"show", {"show", "3"}, "", 0},
+                      OutputCase{"list", {"list"}, "", 0},
+                      OutputCase{"help", {"--help"}, "", 0},
+                      OutputCase{"version", {"--version"}, "", 0},
+                      OutputCase{"extract", {"extract", "3"}, "", 0},
+                      OutputCase{"build", {"build", "3"}, "", 0},
+                      OutputCase{"check", {"check", "3"}, "", 0},
+                                    OutputCase{"dialogue", {}, "\n3\nb\n", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // Offsets of nine digits and more: the rest of the file is written sparse,
 // so that the test writes a few bytes, not 300 MB.
 TEST_F(CommandLineTest, ShowKeepsItsColumnsApartForLargeOffsets) {

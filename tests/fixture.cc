@@ -3,6 +3,7 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,18 +191,45 @@ RunResult RunTool(std::string_view input) {
       input);
 }
 
+namespace {
+
+[[noreturn]] void ExecTool(const std::vector<std::string>& words) {
+  std::vector<char*> argv = {const_cast<char*>(VORTRANE_BINARY)};
+  for (const std::string& word : words) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(VORTRANE_BINARY, argv.data());
+  std::_Exit(127);
+}
+
+}  // namespace
+
 RunResult RunToolWith(const std::vector<std::string>& words,
                       std::string_view input) {
   std::string errors;
+  RunResult result = RunChild([&words] { ExecTool(words); }, input, &errors);
+  result.errors = errors;
+  return result;
+}
+
+RunResult RunToolWithOutput(const std::vector<std::string>& words,
+                            std::string_view input, OutputEnd end) {
+  std::string errors;
   RunResult result = RunChild(
-      [&words] {
-        std::vector<char*> argv = {const_cast<char*>(VORTRANE_BINARY)};
-        for (const std::string& word : words) {
-          argv.push_back(const_cast<char*>(word.c_str()));
+      [&words, end] {
+        int fd = -1;
+        if (end == OutputEnd::kRefused) {
+          fd = open("/dev/full", O_WRONLY);
+        } else {
+          int ends[2];
+          if (pipe(ends) != 0) std::_Exit(126);
+          close(ends[0]);
+          fd = ends[1];
         }
-        argv.push_back(nullptr);
-        execv(VORTRANE_BINARY, argv.data());
-        std::_Exit(127);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) std::_Exit(126);
+        close(fd);
+        ExecTool(words);
       },
       input, &errors);
   result.errors = errors;

@@ -3,13 +3,13 @@
 #ifndef VORTRANE_TESTS_FIXTURE_H_
 #define VORTRANE_TESTS_FIXTURE_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vortrane {
 
@@ -72,6 +72,19 @@ RunResult RunTool(std::string_view input);
 // standard error as well.
 RunResult RunToolWith(const std::vector<std::string>& words,
                       std::string_view input = {});
+
+// Where RunToolWithOutput sends the tool's standard output.
+enum class OutputEnd {
+  // Takes no byte: /dev/full on POSIX, a file open only for reading on
+  // Windows.
+  kRefused,
+  // A pipe whose reader has gone, as head leaves it.
+  kClosedPipe,
+};
+// As RunToolWith, with standard output going to `end`; the result holds
+// no output.
+RunResult RunToolWithOutput(const std::vector<std::string>& words,
+                            std::string_view input, OutputEnd end);
 
 // Writes savefile "savegame.3" and the army files army3-1.txt, army3-2.txt,
 // ... with the given bytes, then runs build mode on them in a child.

@@ -98,16 +98,31 @@ bool StartProcess(std::wstring& command, STARTUPINFOW& startup,
   return false;
 }
 
+// The end of a pipe that the child writes to, its reader closed at once.
+HANDLE ClosedPipe() {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE reader = INVALID_HANDLE_VALUE;
+  HANDLE writer = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&reader, &writer, &inherited, 0)) return INVALID_HANDLE_VALUE;
+  CloseHandle(reader);
+  return writer;
+}
+
 // Runs `command` with `input` on its standard input and its standard output
-// going to a file; so does its standard error where `errors` is given.
+// going to a file, or to `end` where given; so does its standard error
+// where `errors` is given.
 RunResult RunProcess(std::wstring command, std::string_view input,
-                     std::string* errors = nullptr) {
+                     std::string* errors = nullptr,
+                     const OutputEnd* end = nullptr) {
   const std::wstring input_path = TempFile();
   const std::wstring output_path = TempFile();
   const std::wstring errors_path = TempFile();
   WriteFile(std::filesystem::path(input_path).string(), input);
   HANDLE in = InheritedFile(input_path, GENERIC_READ);
-  HANDLE out = InheritedFile(output_path, GENERIC_WRITE);
+  HANDLE out = end == nullptr ? InheritedFile(output_path, GENERIC_WRITE)
+               : *end == OutputEnd::kRefused
+                   ? InheritedFile(output_path, GENERIC_READ)
+                   : ClosedPipe();
   HANDLE err = errors != nullptr ? InheritedFile(errors_path, GENERIC_WRITE)
                                  : GetStdHandle(STD_ERROR_HANDLE);
   STARTUPINFOW startup = {};
@@ -231,17 +246,33 @@ RunResult RunTool(std::string_view input) {
   return RunProcess(L"\"" + tool_path + L"\"", input);
 }
 
+namespace {
+
 // Each word in double quotes, which the tests' words never hold.
-RunResult RunToolWith(const std::vector<std::string>& words,
-                      std::string_view input) {
+RunResult RunToolTo(const std::vector<std::string>& words,
+                    std::string_view input, const OutputEnd* end) {
   if (!Variable(kChildCallVariable).empty()) return RunResult{};
   std::wstring command = L"\"" + tool_path + L"\"";
   for (const std::string& word : words) {
     command += L" \"" + std::filesystem::path(word).wstring() + L"\"";
   }
   std::string errors;
-  RunResult result = RunProcess(command, input, &errors);
+  RunResult result = RunProcess(command, input, &errors, end);
   result.errors = errors;
+  return result;
+}
+
+}  // namespace
+
+RunResult RunToolWith(const std::vector<std::string>& words,
+                      std::string_view input) {
+  return RunToolTo(words, input, nullptr);
+}
+
+RunResult RunToolWithOutput(const std::vector<std::string>& words,
+                            std::string_view input, OutputEnd end) {
+  RunResult result = RunToolTo(words, input, &end);
+  result.output.clear();
   return result;
 }
 

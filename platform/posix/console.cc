@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/internal.h"
@@ -24,16 +25,17 @@ constexpr cc_t kFollowingCodeWait = 1;
 termios saved_terminal;
 volatile sig_atomic_t terminal_altered = 0;
 
-void WriteAll(int fd, const char* bytes, std::size_t count) {
+// Returns 0, or the errno of the write that failed.
+int WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(fd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
-    // A console that takes no more output leaves nowhere to say so; the
-    // files the run writes do not depend on it.
-    if (written <= 0) return;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+  return 0;
 }
 
 // The terminal delivers each code as it comes, without echo. Signals stay
@@ -109,8 +111,14 @@ void FlushConsole() {
   const int fd = pending_console_stream == ConsoleStream::kError
                      ? STDERR_FILENO
                      : STDOUT_FILENO;
-  WriteAll(fd, pending_console_output.data(), pending_console_output.size());
+  const int error = WriteAll(fd, pending_console_output.data(),
+                             pending_console_output.size());
   pending_console_output.clear();
+  // Standard error that takes no more leaves nowhere to say so; the files
+  // the run writes do not depend on either stream.
+  if (error != 0 && error != EPIPE && fd == STDOUT_FILENO) {
+    NoteFailedOutput(std::strerror(error));
+  }
 }
 
 void RestoreTerminal() {

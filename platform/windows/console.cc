@@ -22,31 +22,39 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-// A console that takes no more output leaves nowhere to say so; the files
-// the run writes do not depend on it.
-void WriteToConsoleWindow(HANDLE out, const std::string& utf8) {
+// Each returns ERROR_SUCCESS, or the error of the write that failed.
+DWORD WriteToConsoleWindow(HANDLE out, const std::string& utf8) {
   std::wstring wide = WideFromUtf8(utf8);
   const wchar_t* next = wide.data();
   DWORD left = static_cast<DWORD>(wide.size());
   while (left > 0) {
     DWORD written = 0;
-    if (!WriteConsoleW(out, next, left, &written, nullptr) || written == 0) {
-      return;
+    if (!WriteConsoleW(out, next, left, &written, nullptr)) {
+      return GetLastError();
     }
+    if (written == 0) return ERROR_WRITE_FAULT;
     next += written;
     left -= written;
   }
+  return ERROR_SUCCESS;
 }
 
-void WriteToFile(HANDLE out, const std::string& bytes) {
+DWORD WriteToFile(HANDLE out, const std::string& bytes) {
   const char* next = bytes.data();
   DWORD left = static_cast<DWORD>(bytes.size());
   while (left > 0) {
     DWORD written = 0;
-    if (!WriteFile(out, next, left, &written, nullptr) || written == 0) return;
+    if (!WriteFile(out, next, left, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     next += written;
     left -= written;
   }
+  return ERROR_SUCCESS;
+}
+
+// A pipe whose reader went away, as head leaves it.
+bool IsClosedPipe(DWORD error) {
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
 }
 
 // Returns false at the end of the input; a pipe whose writer has gone is
@@ -127,15 +135,17 @@ bool ReadInputByte(std::uint8_t* byte) {
 }
 
 void FlushConsole() {
-  HANDLE out = GetStdHandle(pending_console_stream == ConsoleStream::kError
-                                ? STD_ERROR_HANDLE
-                                : STD_OUTPUT_HANDLE);
-  if (IsConsole(out)) {
-    WriteToConsoleWindow(out, pending_console_output);
-  } else {
-    WriteToFile(out, pending_console_output);
-  }
+  const bool to_output = pending_console_stream == ConsoleStream::kOutput;
+  HANDLE out = GetStdHandle(to_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  const DWORD error = IsConsole(out)
+                          ? WriteToConsoleWindow(out, pending_console_output)
+                          : WriteToFile(out, pending_console_output);
   pending_console_output.clear();
+  // Standard error that takes no more leaves nowhere to say so; the files
+  // the run writes do not depend on either stream.
+  if (error != ERROR_SUCCESS && !IsClosedPipe(error) && to_output) {
+    NoteFailedOutput(ErrorCause(error));
+  }
 }
 
 // Reading a key leaves the console's modes as they were.

@@ -64,51 +64,9 @@ class OutputsHeld {
   OutputsHeld& operator=(const OutputsHeld&) = delete;
 };
 
-// The causes that a user meets most are worded as on POSIX, so that a
-// message reads the same on either system.
-const char* CommonCause(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-      return "Permission denied";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "No space left on device";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    default:
-      return nullptr;
-  }
-}
-
-// The system's own wording, without its full stop and line end, in the
-// console's code page.
-std::string SystemCause(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                      FORMAT_MESSAGE_FROM_SYSTEM |
-                      FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = FormatMessageW(flags, nullptr, error, 0,
-                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string cause;
-  if (length > 0 && text != nullptr)
-    cause = BytesFromWide(text, kConsoleCodePage);
-  if (text != nullptr) LocalFree(text);
-  while (!cause.empty() && (cause.back() == '\r' || cause.back() == '\n' ||
-                            cause.back() == '.' || cause.back() == ' ')) {
-    cause.pop_back();
-  }
-  if (cause.empty()) cause = "system error " + std::to_string(error);
-  return cause;
-}
-
 [[noreturn]] void FailWithError(const ByteString& name, const char* action,
                                 DWORD error) {
-  const char* common = CommonCause(error);
-  const std::string cause = common != nullptr ? common : SystemCause(error);
-  FailOnFile(name, JoinText({action, ": ", cause}));
+  FailOnFile(name, JoinText({action, ": ", ErrorCause(error)}));
 }
 
 [[noreturn]] void FailWithLastError(const ByteString& name,

@@ -16,6 +16,9 @@ constexpr unsigned kUtf8CodePage = 65001;
 std::wstring WideFromUtf8(std::string_view utf8);
 // `wide` ends with a zero; characters the code page lacks become '?'.
 std::string BytesFromWide(const wchar_t* wide, unsigned code_page);
+// The system's wording of error `error` (a GetLastError code), in the
+// console's code page; the causes a user meets most are worded as on POSIX.
+std::string ErrorCause(unsigned long error);
 
 }  // namespace vortrane
 
