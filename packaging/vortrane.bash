@@ -18,12 +18,40 @@ _vortrane_save_numbers() {
   eval "$restore_nullglob"
 }
 
-# The words on standard input that begin with $1; unlike compgen -W, this
-# expands nothing in them, so that a save number such as $1f stays itself.
+# Word $1 as the shell will read it, into the variable named $2: quotes and
+# backslashes taken away, a leading ~ made the home directory. Nothing in it
+# is expanded, so that no text on the line runs.
+_vortrane_dequote() {
+  local word=$1 plain="" quote="" c i
+  [[ $word == "~" || $word == "~/"* ]] && word=$HOME${word#\~}
+  for ((i = 0; i < ${#word}; i++)); do
+    c=${word:i:1}
+    if [[ $quote == "'" ]]; then
+      [[ $c == "'" ]] && quote="" || plain+=$c
+    elif [[ $c == '\' ]] &&
+      [[ -z $quote || ${word:i+1:1} == [\$\`\"\\] ]]; then
+      ((i++))
+      plain+=${word:i:1}
+    elif [[ $quote == '"' ]]; then
+      [[ $c == '"' ]] && quote="" || plain+=$c
+    elif [[ $c == "'" || $c == '"' ]]; then
+      quote=$c
+    else
+      plain+=$c
+    fi
+  done
+  printf -v "$2" '%s' "$plain"
+}
+
+# The words on standard input that begin with $1, quoted for the command
+# line; unlike compgen -W, this expands nothing in them, so that a save
+# number such as $1f stays itself.
 _vortrane_matching() {
-  local word
+  local word quoted
   while IFS= read -r word; do
-    [[ $word == "$1"* ]] && COMPREPLY+=("$word")
+    [[ $word == "$1"* ]] || continue
+    printf -v quoted '%q' "$word"
+    COMPREPLY+=("$quoted")
   done
 }
 
@@ -37,34 +65,37 @@ _vortrane() {
       -C | --directory)
         # Bash splits --directory=DIR into three words at the "=".
         [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
-        dir=${COMP_WORDS[i + 1]}
+        _vortrane_dequote "${COMP_WORDS[i + 1]}" dir
         ((i++))
         ;;
-      --directory=*) dir=${word#--directory=} ;;
+      --directory=*) _vortrane_dequote "${word#--directory=}" dir ;;
       -*) ;;
       *) if [[ -z $command ]]; then command=$word; else operand=$word; fi ;;
     esac
   done
-  [[ $dir == "~" || $dir == "~/"* ]] && dir=$HOME${dir#\~}
 
-  local IFS=$'\n'
+  local IFS=$'\n' typed
+  _vortrane_dequote "$cur" typed
   COMPREPLY=()
   if [[ $prev == -C || $prev == --directory ||
         ($prev == "=" && ${COMP_WORDS[COMP_CWORD - 2]} == --directory) ]]; then
-    COMPREPLY=($(compgen -d -- "$cur"))
+    # As file names: quoted by readline, a slash behind each and no space,
+    # so that one can go on into the directory.
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$typed"))
     return
   fi
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      _vortrane_matching "$cur" < <(printf '%s\n' -C --directory -h --help --version)
+      _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$cur" < <(printf '%s\n' extract build check show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract build check show list)
     fi
     return
   fi
   case $command in
     extract | build | check | show)
-      [[ -z $operand ]] && _vortrane_matching "$cur" < <(_vortrane_save_numbers "$dir")
+      [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
       ;;
   esac
 }

@@ -7,17 +7,26 @@ completion_file=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
-mkdir -p saves savegame.dir "two words"
+mkdir -p saves saves/inner savegame.dir "two words" "sub dir"
 touch savegame.3 SAVEGAME.12 savegame.+4 army3-1.txt saves/savegame.7 'saves/Savegame.$1f'
+touch "sub dir/savegame.a b" "sub dir/savegame.5"
 # shellcheck source=/dev/null
 source "$completion_file"
 
 failures=0
+# Outside a completion, compopt refuses to run; here it notes what it was
+# asked.
+compopt_asked=""
+compopt() {
+  local IFS=" "
+  compopt_asked+="$* "
+}
 # expect "WANTED" WORD...: the completions of the last word, sorted, one
 # line each, joined by blanks.
 expect() {
   local wanted=$1
   shift
+  compopt_asked=""
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
@@ -38,11 +47,33 @@ expect "+4 12 3" vortrane extract ""
 expect "12" vortrane build 1
 expect "" vortrane extract 3 ""
 expect "" vortrane list ""
-expect "\$1f 7" vortrane -C saves show ""
-expect "\$1f" vortrane --directory saves check '$'
-expect "\$1f 7" vortrane --directory = saves build ""
-expect "savegame.dir saves two words" vortrane -C ""
+# What is inserted is quoted as the shell reads it back.
+expect '7 \$1f' vortrane -C saves show ""
+expect '\$1f' vortrane --directory saves check '$'
+expect '\$1f' vortrane --directory saves check "'\$"
+expect '7 \$1f' vortrane --directory = saves build ""
+# The directory of -C as the shell will read it.
+expect '5 a\ b' vortrane -C "'sub dir'" show ""
+expect 'a\ b' vortrane -C '"sub dir"' show a
+expect '5 a\ b' vortrane -C 'sub\ dir' build ""
+expect '5 a\ b' vortrane '--directory=sub\ dir' check ""
+expect '5 a\ b' vortrane --directory = "sub' 'dir" extract ""
+expect "" vortrane -C '$(touch ran)' show ""
+if [[ -e ran ]]; then
+  echo "the completion ran a command from the line"
+  failures=$((failures + 1))
+fi
+# Directories as file names, so that readline quotes them and lets one go
+# on into them.
+expect "savegame.dir saves sub dir two words" vortrane -C ""
+if [[ $compopt_asked != *"-o filenames"* ]]; then
+  echo "directories were completed as plain words: compopt [$compopt_asked]"
+  failures=$((failures + 1))
+fi
 expect "two words" vortrane --directory = tw
+expect "two words" vortrane -C "'tw"
+expect "sub dir" vortrane -C 'sub\ '
+expect "saves/inner" vortrane -C saves/
 expect "build check extract list show" vortrane -C saves ""
 expect "" vortrane -C nowhere extract ""
 # The shell's own settings are as they were.
