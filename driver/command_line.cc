@@ -40,7 +40,7 @@ constexpr Command kCommands[] = {
     {"build", kSaveOperand,
      "write savegame.x from savegame.N and its first four army files",
      [] { RunOnSave([] { return Work::kBuild; }); }},
-    {"check", kSaveOperand, "check all that build N checks, and write nothing",
+    {"check", kSaveOperand, "check all that build N checks, and change no file",
      [] { RunOnSave([] { return Work::kCheck; }); }},
     {"show", kSaveOperand,
      "show where the records of savegame.N lie, and write nothing",
