@@ -47,8 +47,12 @@ std::uint16_t Le16At(const std::string& bytes, std::size_t at) {
 // more than the table holds.
 std::vector<std::size_t> TagOffsets(const std::string& save) {
   std::vector<std::size_t> tags;
-  for (std::size_t p = 0; p + 8 < save.size() && tags.size() < 30;) {
-    if (save[p] == 'R' && save.compare(p, 3, "RMY") == 0) {
+  for (std::size_t p = save.find('R');
+       p != std::string::npos && p + 8 < save.size() && tags.size() < 30;
+       p = save.find('R', p)) {
+    // The rest of the tag byte by byte: the fuzzer traces every memcmp,
+    // and a long stretch of "R" would spend most of its time there.
+    if (save[p + 1] == 'M' && save[p + 2] == 'Y') {
       tags.push_back(p);
       p += 3;
     } else {
@@ -166,34 +170,52 @@ void CheckIndex(const Layout& layout) {
   }
 }
 
+// The names the scratch directory held when the harness last looked. They
+// are short enough to need no memory of their own, and the room for them
+// is taken once: an input that leaves more allocated than it freed is run
+// again by the fuzzer to look for a leak.
+std::vector<std::string> names_on_disk;
+
+void LookAtDirectory() { Names(&names_on_disk); }
+
+// The files of the input replace those of the input before.
+void PutDirectory(const Files& wanted) {
+  for (const std::string& name : names_on_disk) {
+    if (wanted.count(name) == 0 && std::remove(name.c_str()) != 0) {
+      std::abort();
+    }
+  }
+  names_on_disk.clear();
+  for (const auto& [name, bytes] : wanted) {
+    PutFile(name, bytes);
+    names_on_disk.push_back(name);
+  }
+}
+
+bool Holds(const Files& files, const std::string& name) {
+  const auto file = files.find(name);
+  return file != files.end() && FileHolds(name, file->second);
+}
+
 // After a failure each file is as it was or complete.
 void CheckDirectoryAfterFault(const Files& before, const Files& after) {
-  std::vector<std::string> names = Names();
+  LookAtDirectory();
   for (const auto& kept : before) {
-    if (!std::binary_search(names.begin(), names.end(), kept.first))
+    if (!std::binary_search(names_on_disk.begin(), names_on_disk.end(),
+                            kept.first)) {
       std::abort();
+    }
   }
-  for (const std::string& name : names) {
-    std::string bytes;
-    if (!GetFile(name, &bytes)) std::abort();
-    const auto old = before.find(name);
-    const auto wanted = after.find(name);
-    const bool as_before = old != before.end() && old->second == bytes;
-    const bool as_after = wanted != after.end() && wanted->second == bytes;
-    if (!as_before && !as_after) std::abort();
+  for (const std::string& name : names_on_disk) {
+    if (!Holds(before, name) && !Holds(after, name)) std::abort();
   }
 }
 
 void CheckDirectory(const Files& expected) {
-  std::vector<std::string> names = Names();
-  if (names.size() != expected.size()) std::abort();
-  for (const std::string& name : names) {
-    std::string bytes;
-    const auto wanted = expected.find(name);
-    if (wanted == expected.end() || !GetFile(name, &bytes) ||
-        bytes != wanted->second) {
-      std::abort();
-    }
+  LookAtDirectory();
+  if (names_on_disk.size() != expected.size()) std::abort();
+  for (const std::string& name : names_on_disk) {
+    if (!Holds(expected, name)) std::abort();
   }
 }
 
@@ -203,6 +225,7 @@ void CheckDirectory(const Files& expected) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vortrane::EnterScratchDirectory();
   vortrane::SetEndProgramThrowsForTesting(true);
+  vortrane::names_on_disk.reserve(128);
   return 0;
 }
 
@@ -215,8 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t i = 0; i < input.army_files.size(); ++i) {
     files[ArmyName(number, i + 1)] = input.army_files[i];
   }
-  ClearDirectory();
-  for (const auto& [name, bytes] : files) PutFile(name, bytes);
+  PutDirectory(files);
 
   ResetIndex(number);
   SetFailingFileOperationForTesting(input.failing_operation);
