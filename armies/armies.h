@@ -65,6 +65,9 @@ extern std::int64_t TailLength;  // the savefile's size minus TailStart
 // Set when the scan found more tags than the table holds.
 extern bool TagsPassedOver;
 
+// The ArmyProbeSize bytes at a tag pass the validity test: an army digit,
+// then ArmyDataMark behind the header. The tag itself is not looked at.
+bool IsArmyRecord(const std::uint8_t* probe);
 // Empties the index: every entry zero, nothing counted, no tail.
 void ClearArmyIndex();
 // The scanner's match hook: enters the tag just found. Tags beyond the

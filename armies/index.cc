@@ -19,16 +19,12 @@ std::int64_t TailStart = 0;
 std::int64_t TailLength = 0;
 bool TagsPassedOver = false;
 
-namespace {
-
 bool IsArmyRecord(const std::uint8_t* probe) {
   return ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) !=
              std::string_view::npos &&
          std::memcmp(probe + ArmyHeaderSize, ArmyDataMark.data(),
                      ArmyDataMark.size()) == 0;
 }
-
-}  // namespace
 
 void ClearArmyIndex() {
   for (ArmyEntry& entry : ArmyTable) entry = ArmyEntry{};

@@ -105,18 +105,28 @@ void WriteArmy(FileHandle out, const ArmyEntry& entry) {
 
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
-// which is kept or dropped to bring the marker there.
+// which is kept or dropped to bring the marker there. A tail that begins
+// with an army record, the fifth right behind the fourth, has no pad byte
+// to drop: like the marker, the record must start at an even offset. The
+// record is told by its own bytes, not by the index, which may have passed
+// over its tag.
 void WriteTail(FileHandle out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
   SetPosition(save, TailStart);
-  std::uint8_t* first = WorkBuffer;
-  ReadExactly(save, first, 1);
+  const auto probed = static_cast<std::size_t>(
+      std::min<std::int64_t>(TailLength, ArmyProbeSize));
+  std::uint8_t* probe = WorkBuffer;
+  ReadExactly(save, probe, probed);
+  const bool begins_with_army =
+      probed == ArmyProbeSize &&
+      std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
+  const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
   const bool odd = OutputPosition(out) % 2 != 0;
-  const bool begins_with_marker = *first == TailMarker;
-  if (odd && begins_with_marker) WriteBlock(out, &PadByte, 1);
-  if (odd || begins_with_marker) WriteBlock(out, first, 1);
-  CopyBytes(save, out, TailLength - 1);
+  if (odd && has_no_pad) WriteBlock(out, &PadByte, 1);
+  if (odd || has_no_pad) WriteBlock(out, probe, 1);
+  WriteBlock(out, probe + 1, probed - 1);
+  CopyBytes(save, out, TailLength - static_cast<std::int64_t>(probed));
   CloseFile(save);
 }
 

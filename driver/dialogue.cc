@@ -1,5 +1,7 @@
 // The run, in one straight pass: opening screen, save number, scan, memory,
 // classification, mode, and the mode's work.
+#include <string>
+
 #include "armies/armies.h"
 #include "driver/driver.h"
 #include "scanner/scanner.h"
@@ -25,6 +27,14 @@ void ChooseSavefile() {
   if (!IsValidSaveNumber(SaveNumberText)) {
     WriteLine(kInvalidSaveNumber);
     EndProgram(0);
+  }
+  // Cut to the longest name, the number would name another savefile.
+  if (SavePrefix.size() + SaveNumberText.size() > kMaxTextLength) {
+    WriteWarningLine(
+        JoinText({"The save number is too long: a savefile's "
+                  "name holds at most ",
+                  std::to_string(kMaxTextLength), " characters."}));
+    EndProgram(1);
   }
   ArmyFilePrefix[0] = SaveNumberText[0];
   SaveName = JoinText({SavePrefix, SaveNumberText});

@@ -62,13 +62,16 @@ std::vector<std::size_t> TagOffsets(const std::string& save) {
   return tags;
 }
 
+bool IsValidRecordAt(const std::string& bytes, std::size_t p) {
+  return p + 14 <= bytes.size() && bytes.compare(p, 3, "RMY") == 0 &&
+         bytes[p + 3] >= '1' && bytes[p + 3] <= '8' &&
+         bytes.compare(p + 8, 6, "[MERCA") == 0;
+}
+
 Layout LayoutOf(const std::string& save) {
   Layout layout;
   for (std::size_t p : TagOffsets(save)) {
-    const bool valid = p + 14 <= save.size() && save[p + 3] >= '1' &&
-                       save[p + 3] <= '8' &&
-                       save.compare(p + 8, 6, "[MERCA") == 0;
-    if (!valid) continue;
+    if (!IsValidRecordAt(save, p)) continue;
     layout.armies.push_back(
         {static_cast<std::int64_t>(p), Le16At(save, p + 4)});
     if (layout.armies.size() == 4) {
@@ -119,9 +122,13 @@ bool ExpectBuild(const std::string& save, const std::string& number,
   if (layout.tail_length > 0) {
     const std::string tail =
         save.substr(static_cast<std::size_t>(layout.tail_start));
+    // The tail's first byte is a pad byte unless it is the marker or the
+    // tag of a fifth army right behind the fourth, whether or not the
+    // table had room for that tag.
+    const bool has_no_pad = tail[0] == 'M' || IsValidRecordAt(tail, 0);
     const bool odd = out.size() % 2 != 0;
-    if (odd && tail[0] == 'M') out.push_back('\0');
-    out += (odd || tail[0] == 'M') ? tail : tail.substr(1);
+    if (odd && has_no_pad) out.push_back('\0');
+    out += (odd || has_no_pad) ? tail : tail.substr(1);
   }
   files["savegame.x"] = out;
   return true;

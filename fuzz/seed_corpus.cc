@@ -93,7 +93,8 @@ std::vector<Seed> RunSeeds() {
   for (bool odd : {false, true}) {
     for (const std::string& tail :
          {std::string("Mtail"), std::string("\0Mtail", 6),
-          std::string("xMtail"), std::string()}) {
+          std::string("xMtail"), std::string(),
+          ArmyRecord('5', ArmyData("fifth")) + "Mtail"}) {
       seeds.push_back({Run(true, TailCase(odd, tail),
                            std::vector<std::string>(4, ArmyData("")))});
     }

@@ -28,6 +28,10 @@ void RestoreTerminal();
 void DiscardUnfinishedOutputs();
 // Closes every file still open.
 void CloseEveryFile();
+// Keeps every other thread from creating, writing or committing an output
+// until the process ends. For the console event handler of Windows, which
+// runs on a thread of its own beside the run.
+void HoldOutputsUntilExit();
 // Ends the process with `code`. It stands in the file that handles the
 // early ends of a run, so that whatever ends the run links that file in.
 [[noreturn]] void EndProcess(int code);

@@ -154,9 +154,13 @@ std::string StrangeMissionName() {
   return ArrangedSave(save, FourArmies(), "tail");
 }
 
-const std::string kCutSaveNumber = "+" + std::string(253, '0') + "3";
-// "savegame." and the save number, cut to 255 characters.
-const std::string kCutSaveName = ("savegame." + kCutSaveNumber).substr(0, 255);
+// Value 7, but "savegame." and it, cut to 255 characters, would name the
+// save of number 0.
+const std::string kTooLongSaveNumber = std::string(254, '0') + "7";
+const std::string kCutSaveName =
+    ("savegame." + kTooLongSaveNumber).substr(0, 255);
+// Exactly as long as a name can be with "savegame." before it.
+const std::string kLongestSaveNumber = "+" + std::string(244, '0') + "3";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
@@ -242,10 +246,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "Come on, cut the crap ...\n",
                  {}},
+        BadInput{"ASaveNumberTooLongForAName",
+                 {{kCutSaveName, ArrangedSave("h", FourArmies(), "t")},
+                  {"savegame.7", ArrangedSave("h", FourArmies(), "t")}},
+                 kTooLongSaveNumber + "\ne\n",
+                 1,
+                 "The save number is too long: a savefile's name holds at "
+                 "most 255 characters.\n",
+                 {}},
         BadInput{
-            "ASaveNumberCutToItsFirstCharacters",
-            {{kCutSaveName, ArrangedSave("h", FourArmies(), "t")}},
-            kCutSaveNumber + "\ne\n",
+            "ASaveNumberThatFillsTheName",
+            {{"savegame." + kLongestSaveNumber,
+              ArrangedSave("h", FourArmies(), "t")}},
+            kLongestSaveNumber + "\ne\n",
             0,
             kModePrompt +
                 "Wrote army+-1.txt.\nWrote army+-2.txt.\nWrote army+-3.txt.\n"

@@ -48,7 +48,9 @@ std::string ArmyRecord(char digit, std::string_view data, int length = -1);
 
 // A savefile of the expected arrangement: head, the army records with digits
 // 1, 2, ... and a pad byte before each that would start at an odd offset,
-// a pad byte where needed, then "M" and the rest of the tail.
+// a pad byte where needed, then "M" and the rest of the tail. Armies from
+// the fifth on stand one behind the other like the first four, so that the
+// fifth follows the fourth with no pad byte where the fourth ends even.
 std::string ArrangedSave(std::string_view head,
                          const std::vector<std::string>& armies,
                          std::string_view tail_after_marker);

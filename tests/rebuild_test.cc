@@ -89,6 +89,9 @@ struct TailCase {
 
 void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 
+// A valid army record that can stand right behind the fourth.
+std::string FifthArmy() { return ArmyRecord('5', ArmyData("fifth")); }
+
 class TailPlacement : public RebuildTest,
                       public ::testing::WithParamInterface<TailCase> {};
 
@@ -107,12 +110,18 @@ TEST_P(TailPlacement, PutsTheMarkerAtAnEvenOffset) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TailPlacement,
     ::testing::Values(
-        TailCase{"OddThenMarker", true, "Mtail", std::string(1, '\0') + "Mtail"},
+        TailCase{"OddThenMarker", true, "Mtail",
+                 std::string(1, '\0') + "Mtail"},
         TailCase{"OddThenPad", true, std::string(1, '\0') + "Mtail",
                  std::string(1, '\0') + "Mtail"},
         TailCase{"EvenThenMarker", false, "Mtail", "Mtail"},
         TailCase{"EvenThenPad", false, std::string(1, '\0') + "Mtail", "Mtail"},
         TailCase{"EvenThenOther", false, "xMtail", "Mtail"},
+        TailCase{"EvenThenArmy", false, FifthArmy() + "Mtail",
+                 FifthArmy() + "Mtail"},
+        TailCase{"OddThenArmy", true, FifthArmy() + "Mtail",
+                 std::string(1, '\0') + FifthArmy() + "Mtail"},
+        TailCase{"EvenThenTagOfNoArmy", false, "RMY9 no army", "MY9 no army"},
         TailCase{"EmptyOdd", true, "", ""},
         TailCase{"EmptyEven", false, "", ""}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -139,6 +148,92 @@ TEST_F(RebuildTest, ArmiesBeyondTheFourthStayAsTheyStandInTheTail) {
             "Reading  ARMY3-4\n"
             "The army files from army3-5.txt on are not used: those armies "
             "stand in the part of the save that is copied as it is.\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+// The offset just behind the records, each after the first at an even
+// offset.
+std::size_t RecordsEnd(const std::string& head,
+                       const std::vector<std::string>& armies) {
+  std::size_t end = head.size();
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    if (i > 0 && end % 2 != 0) ++end;
+    end += ArmyHeaderSize + armies[i].size();
+  }
+  return end;
+}
+
+struct ArmiesBehindCase {
+  std::size_t armies;
+  bool fourth_ends_odd;
+  std::size_t fourth_grows_by;
+};
+
+void PrintTo(const ArmiesBehindCase& c, std::ostream* out) {
+  *out << c.armies << " armies, the fourth ending "
+       << (c.fourth_ends_odd ? "odd" : "even") << ", grown by "
+       << c.fourth_grows_by;
+}
+
+class ArmiesBehindTheFourth
+    : public RebuildTest,
+      public ::testing::WithParamInterface<ArmiesBehindCase> {};
+
+// The fifth army follows the fourth with no pad byte where the fourth ends
+// at an even offset, so the tail then begins with its tag.
+TEST_P(ArmiesBehindTheFourth, KeepEveryByteWhateverTheFourthBecomes) {
+  const ArmiesBehindCase& c = GetParam();
+  const std::string head = "head";
+  std::vector<std::string> armies;
+  for (std::size_t i = 0; i < c.armies; ++i) {
+    armies.push_back(ArmyData("army " + std::to_string(i + 1)));
+  }
+  const std::vector<std::string> four(armies.begin(), armies.begin() + 4);
+  if ((RecordsEnd(head, four) % 2 != 0) != c.fourth_ends_odd) {
+    armies[3] += "x";
+  }
+  const std::string save = ArrangedSave(head, armies, "rest");
+  std::vector<std::string> files(armies.begin(), armies.begin() + 4);
+  files[3] += std::string(c.fourth_grows_by, '+');
+  std::vector<std::string> rebuilt = armies;
+  rebuilt[3] = files[3];
+  RunResult run = Build(save, files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave(head, rebuilt, "rest")));
+}
+
+std::vector<ArmiesBehindCase> ArmiesBehindCases() {
+  std::vector<ArmiesBehindCase> cases;
+  for (std::size_t armies : {5u, 6u, 30u}) {
+    for (bool odd : {false, true}) {
+      for (std::size_t growth : {0u, 1u, 2u}) {
+        cases.push_back({armies, odd, growth});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArmiesBehindTheFourth,
+                         ::testing::ValuesIn(ArmiesBehindCases()));
+
+// The table is full at the fourth army, so the fifth army's tag is passed
+// over; the tail still begins with that army and keeps its first byte.
+TEST_F(RebuildTest, AFifthArmyBehindAFullTableKeepsItsTag) {
+  const std::string head = "head";
+  std::string many_tags;
+  for (int i = 0; i < ArmyTableSize - ArmiesBeforeTail; ++i) {
+    many_tags += "RMY ";
+  }
+  std::vector<std::string> armies = {ArmyData(many_tags), ArmyData("2"),
+                                     ArmyData("3"),       ArmyData("4"),
+                                     ArmyData("5"),       ArmyData("6")};
+  const std::vector<std::string> four(armies.begin(), armies.begin() + 4);
+  if (RecordsEnd(head, four) % 2 != 0) armies[3] += "x";
+  const std::string save = ArrangedSave(head, armies, "rest");
+  RunResult run = Build(save, {armies.begin(), armies.begin() + 4});
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <csignal>
@@ -29,12 +30,20 @@ bool EchoesAndWaitsForLines(const termios& settings) {
 // The tool running on the slave side of a pseudo-terminal.
 class TerminalRun {
  public:
+  // The terminal's settings are taken before the child exists, so that
+  // they are the ones the tool finds, not ones it has switched already.
   TerminalRun() {
-    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    initial_settings_ = Settings();
+    child_ = fork();
     if (child_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) std::_Exit(126);
       execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
       std::_Exit(127);
     }
+    close(slave);
   }
   ~TerminalRun() {
     if (child_ > 0 && !ended_) {
@@ -90,6 +99,8 @@ class TerminalRun {
     EXPECT_FALSE(EchoesAndWaitsForLines(Settings()));
   }
 
+  const termios& InitialSettings() const { return initial_settings_; }
+
   termios Settings() const {
     termios settings{};
     EXPECT_EQ(tcgetattr(master_, &settings), 0);
@@ -110,6 +121,7 @@ class TerminalRun {
   }
 
   int master_ = -1;
+  termios initial_settings_{};
   pid_t child_ = -1;
   bool ended_ = false;
   std::string output_;
@@ -165,7 +177,8 @@ TEST_F(TerminalTest, AnyKeyIsConsumedWholeAndTheDialogueGoesOn) {
 TEST_F(TerminalTest, CtrlCAtTheKeyPromptGivesTheTerminalBack) {
   TerminalRun run;
   ASSERT_TRUE(run.started());
-  const termios before = run.Settings();
+  const termios before = run.InitialSettings();
+  ASSERT_TRUE(EchoesAndWaitsForLines(before));
   run.WaitFor(kKeyPrompt);
   // Ctrl-C must meet the switched terminal, or nothing is given back.
   run.WaitForKeyMode();

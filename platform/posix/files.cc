@@ -3,9 +3,12 @@
 // that stands in for it until it is complete.
 //
 // Every system call through which the program's files pass is counted, so
-// that a test can make any one of them fail (InjectedFileFault).
+// that a test can make any one of them fail (InjectedFileFault); a call that
+// only completes the one before it, such as the flags of a file just opened
+// or the permissions an output takes over, counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,23 +142,33 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant) {
   return found;
 }
 
+// Without O_NONBLOCK the open of a FIFO in a file's place would wait for a
+// writer before the file could be refused.
+constexpr int kInputFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
 // Opens `name`, or the name that differs from it only in case; returns -1
 // with errno set when neither can be opened.
 int OpenByName(const ByteString& name) {
   if (Injected(EIO)) return -1;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(name.c_str(), kInputFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
   ByteString variant;
   if (!FindCaseVariant(name, &variant)) {
     errno = ENOENT;
     return -1;
   }
-  return open(variant.c_str(), O_RDONLY | O_CLOEXEC);
+  return open(variant.c_str(), kInputFlags);
 }
 
 bool IsRegularFile(int fd) {
   struct stat status;
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A regular file, once known as one, is read as usual.
+bool ReadsBlockingAgain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool IsRegularFile(const char* name) {
@@ -168,6 +181,41 @@ mode_t NewFileMode() {
   umask(mask);
   return 0666 & ~mask;
 }
+
+// An output that replaces a regular file keeps that file's permissions, as
+// an editor that saves in place does; a new file gets the usual ones.
+bool SetOutputMode(int fd, const ByteString& name) {
+  struct stat replaced;
+  if (lstat(name.c_str(), &replaced) != 0) {
+    if (errno != ENOENT) return false;
+    return fchmod(fd, NewFileMode()) == 0;
+  }
+  const mode_t mode = S_ISREG(replaced.st_mode)
+                          ? replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
+                          : NewFileMode();
+  return fchmod(fd, mode) == 0;
+}
+
+// Holds back every signal while a temporary file is created and recorded,
+// so that a signal that ends the run finds it recorded and removes it.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() {
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 void SyncDirectory(const ByteString& name) {
   int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -203,7 +251,7 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
-  if (!IsRegularFile(fd)) {
+  if (!IsRegularFile(fd) || !ReadsBlockingAgain(fd)) {
     close(fd);
     return false;
   }
@@ -219,6 +267,12 @@ FileHandle OpenInput(const ByteString& name) {
   if (!IsRegularFile(fd)) {
     close(fd);
     FailOnFile(name, "is not a regular file");
+  }
+  if (!ReadsBlockingAgain(fd)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    FailWithErrno(name, "cannot open");
   }
   TakeSlot(file, fd, name, false);
   return file;
@@ -274,11 +328,17 @@ FileHandle CreateOutput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   char temp_path[sizeof FileSlot::temp_path];
   std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
-  int fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
+  int fd = -1;
+  {
+    const SignalsHeld held;
+    fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
+    if (fd >= 0) {
+      TakeSlot(file, fd, name, true);
+      std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
+    }
+  }
   if (fd < 0) FailWithErrno(name, "cannot create");
-  TakeSlot(file, fd, name, true);
-  std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
-  if (Injected(EIO) || fchmod(fd, NewFileMode()) != 0) {
+  if (Injected(EIO) || !SetOutputMode(fd, name)) {
     FailWithErrno(name, "cannot create");
   }
   return file;

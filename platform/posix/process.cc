@@ -1,5 +1,7 @@
 // The end of the process on POSIX, and the signals that end it early: an
 // interrupted run must leave no temporary file and no altered terminal.
+#include <signal.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -15,10 +17,18 @@ void EndOnSignal(int signal_number) {
   std::raise(signal_number);
 }
 
-// Runs before main, so that every run is covered from its first step.
+bool IsIgnored(int signal_number) {
+  struct sigaction current;
+  return sigaction(signal_number, nullptr, &current) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
+// Runs before main, so that every run is covered from its first step. A
+// signal the caller set to be ignored, as nohup does SIGHUP or a shell
+// SIGINT for a job in the background, stays ignored.
 const bool signals_handled = [] {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    std::signal(signal_number, EndOnSignal);
+    if (!IsIgnored(signal_number)) std::signal(signal_number, EndOnSignal);
   }
   // A console that went away is reported by write, not by a signal that
   // would end the run in the middle of a file.

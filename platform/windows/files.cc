@@ -40,6 +40,30 @@ struct FileSlot {
 
 FileSlot slots[kMaxOpenFiles];
 
+// The console event handler runs on a thread of its own, beside the run.
+// Every change to an output's slot and every use of an output's handle
+// happen inside this section, so that the handler's sweep never meets an
+// output half created, half written or half committed, nor closes a
+// handle the run is using; the handler keeps the section until the
+// process ends. It may be entered again on the same thread, so that a
+// failure inside can end the run through the same sweep.
+CRITICAL_SECTION& OutputsSection() {
+  struct Section {
+    Section() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+  };
+  static Section outputs;
+  return outputs.section;
+}
+
+class OutputsHeld {
+ public:
+  OutputsHeld() { EnterCriticalSection(&OutputsSection()); }
+  ~OutputsHeld() { LeaveCriticalSection(&OutputsSection()); }
+  OutputsHeld(const OutputsHeld&) = delete;
+  OutputsHeld& operator=(const OutputsHeld&) = delete;
+};
+
 // The causes that a user meets most are worded as on POSIX, so that a
 // message reads the same on either system.
 const char* CommonCause(DWORD error) {
@@ -358,6 +382,7 @@ FileHandle CreateOutput(const ByteString& name) {
   if (wide.size() > kMaxTextLength) {
     FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
   }
+  const OutputsHeld held;
   HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
                                            : CreateTempFile(wide, temp_path);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
@@ -367,6 +392,7 @@ FileHandle CreateOutput(const ByteString& name) {
 }
 
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
+  const OutputsHeld held;
   while (count > 0) {
     DWORD written = 0;
     if (!WriteSome(Slot(file), from, count, &written)) {
@@ -385,6 +411,7 @@ std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 // A plain rename does not replace an existing file; MoveFileExW does, and
 // with write-through it returns only once the new name is on the disk.
 void CommitOutput(FileHandle file) {
+  const OutputsHeld held;
   FileSlot& slot = Slot(file);
   if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
@@ -406,7 +433,10 @@ void CommitOutput(FileHandle file) {
   FreeSlot(file);
 }
 
+void HoldOutputsUntilExit() { EnterCriticalSection(&OutputsSection()); }
+
 void DiscardUnfinishedOutputs() {
+  const OutputsHeld held;
   for (FileSlot& slot : slots) {
     if (slot.temp_path[0] == L'\0') continue;
     if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
@@ -417,6 +447,7 @@ void DiscardUnfinishedOutputs() {
 }
 
 void CloseEveryFile() {
+  const OutputsHeld held;
   for (FileSlot& slot : slots) {
     if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
     slot.handle = INVALID_HANDLE_VALUE;

@@ -12,9 +12,11 @@ namespace {
 // The exit code Windows gives a process that Ctrl-C ends.
 constexpr UINT kInterruptedExitCode = 0xC000013A;
 
-// Runs on a thread of its own while the run goes on, so it ends the process
-// itself rather than let the run write into a file just removed.
+// Runs on a thread of its own while the run goes on, so it takes the
+// outputs from the run for good, and ends the process itself rather than
+// let the run write into a file just removed.
 BOOL WINAPI EndOnConsoleEvent(DWORD) {
+  HoldOutputsUntilExit();
   DiscardUnfinishedOutputs();
   RestoreTerminal();
   ExitProcess(kInterruptedExitCode);
