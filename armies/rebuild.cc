@@ -16,16 +16,9 @@ bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
 }
 
-// Copies `count` bytes from the input's position to the output, through the
-// work buffer from its first byte.
+// Copies `count` bytes from the input's position to the output.
 void CopyBytes(FileHandle from, FileHandle to, std::int64_t count) {
-  while (count > 0) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
-    ReadExactly(from, WorkBuffer, chunk);
-    WriteBlock(to, WorkBuffer, chunk);
-    count -= static_cast<std::int64_t>(chunk);
-  }
+  CopyFileBytes(from, to, count, WorkBuffer, WorkBufferSize);
 }
 
 // The size of an open army file, which must fit a record's length field.

@@ -80,6 +80,12 @@ void CloseFile(FileHandle file);
 FileHandle CreateOutput(const ByteString& name);
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count);
 std::int64_t OutputPosition(FileHandle file);
+// Copies `count` bytes from the input's position to the output. Where the
+// system copies between the two files itself, the bytes do not pass through
+// the program; elsewhere they pass through `buffer`, of `buffer_size`
+// bytes. The end of the input before `count` bytes is a failure.
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size);
 void CommitOutput(FileHandle file);
 
 // Ends the run over a file that is unusable for a reason of the program's
@@ -95,8 +101,9 @@ void SetLargestFreeBlockForTesting(std::uint32_t bytes);
 // Makes the n-th file operation from now on fail as the operating system
 // would fail it: an open, create, size, seek, close, flush or rename
 // reports an I/O error, a read delivers part of what was asked and then
-// finds the file at its end, a write takes part of its bytes and then finds
-// the disk full. 0 makes none fail. Each call starts the count afresh.
+// finds the file at its end, a write or a copy between files takes part of
+// its bytes and then finds the disk full. 0 makes none fail. Each call
+// starts the count afresh.
 void SetFailingFileOperationForTesting(std::uint32_t n);
 // The file operations counted since the last call above.
 std::uint32_t CountedFileOperationsForTesting();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,9 @@ namespace vortrane {
 namespace {
 
 constexpr int kMaxOpenFiles = 8;
+// The most bytes one copy between files is asked for, well within what the
+// system copies in one call.
+constexpr std::int64_t kMaxCopyChunk = std::int64_t{1} << 30;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -106,6 +110,38 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
   }
   return write(slot.fd, from, count);
 }
+
+// Copies up to `count` bytes between the files' positions inside the
+// system, without passing them through the program, and returns how many it
+// copied. It stops short where the system has no such copy between these
+// files (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP), where the input ends, and on
+// any other failure: the buffer copy that takes over from there then finds
+// the end or the failure itself, in the read or the write, and names the
+// file it lies in. A failing copy takes half of its bytes, after which the
+// disk is full.
+#ifdef __linux__
+std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count && !from.ends_early && !to.disk_full) {
+    auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(count - done, kMaxCopyChunk));
+    if (InjectedFileFault()) {
+      to.disk_full = true;
+      wanted /= 2;
+      if (wanted == 0) break;
+    }
+    const ssize_t copied =
+        copy_file_range(from.fd, nullptr, to.fd, nullptr, wanted, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    done += copied;
+    to.position += copied;
+  }
+  return done;
+}
+#else
+std::int64_t CopyInTheSystem(FileSlot&, FileSlot&, std::int64_t) { return 0; }
+#endif
 
 unsigned char LowerAscii(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -359,6 +395,12 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 }
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size) {
+  const std::int64_t copied = CopyInTheSystem(Slot(from), Slot(to), count);
+  CopyThroughBuffer(from, to, count - copied, buffer, buffer_size);
+}
 
 void CommitOutput(FileHandle file) {
   FileSlot& slot = Slot(file);

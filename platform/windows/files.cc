@@ -408,6 +408,13 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 
+// Windows has no call that copies a stretch of one open file into another;
+// the bytes pass through the buffer.
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size) {
+  CopyThroughBuffer(from, to, count, buffer, buffer_size);
+}
+
 // A plain rename does not replace an existing file; MoveFileExW does, and
 // with write-through it returns only once the new name is on the disk.
 void CommitOutput(FileHandle file) {
