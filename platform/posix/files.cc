@@ -25,9 +25,11 @@ namespace vortrane {
 namespace {
 
 constexpr int kMaxOpenFiles = 8;
-// The most bytes one copy between files is asked for, well within what the
-// system copies in one call.
-constexpr std::int64_t kMaxCopyChunk = std::int64_t{1} << 30;
+// The stretch of an output whose writes to the disk are started at once
+// (StartWriteback), and the most bytes one copy between files is asked for,
+// so that the disk's writes start as the copy goes on.
+constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
+constexpr std::int64_t kMaxCopyChunk = kWritebackStretch;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -35,6 +37,8 @@ struct FileSlot {
   ByteString name;
   bool is_output = false;
   std::int64_t position = 0;
+  // Where the disk's writes of the output were last started up to.
+  std::int64_t writeback_from = 0;
   // Left by an injected fault: the file seems to end, the disk to be full.
   bool ends_early = false;
   bool disk_full = false;
@@ -65,6 +69,7 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
   slots[file].name = name;
   slots[file].is_output = is_output;
   slots[file].position = 0;
+  slots[file].writeback_from = 0;
   slots[file].ends_early = false;
   slots[file].disk_full = false;
 }
@@ -111,6 +116,21 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
   return write(slot.fd, from, count);
 }
 
+// Starts the disk's writes of each long stretch of an output as soon as it
+// is written, so that they go on while the rest is written and read back
+// and the flush before the rename finds little left to do. Only a hint: a
+// failure to write shows in that flush, which reports it.
+#ifdef __linux__
+void StartWriteback(FileSlot& slot) {
+  const std::int64_t pending = slot.position - slot.writeback_from;
+  if (pending < kWritebackStretch) return;
+  sync_file_range(slot.fd, slot.writeback_from, pending, SYNC_FILE_RANGE_WRITE);
+  slot.writeback_from = slot.position;
+}
+#else
+void StartWriteback(FileSlot&) {}
+#endif
+
 // Copies up to `count` bytes between the files' positions inside the
 // system, without passing them through the program, and returns how many it
 // copied. It stops short where the system has no such copy between these
@@ -136,6 +156,7 @@ std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
     if (copied <= 0) break;
     done += copied;
     to.position += copied;
+    StartWriteback(to);
   }
   return done;
 }
@@ -391,6 +412,7 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
     from += written;
     count -= static_cast<std::size_t>(written);
     Slot(file).position += written;
+    StartWriteback(Slot(file));
   }
 }
 
