@@ -76,6 +76,8 @@ void RecordMatch();
 // Tests each entered tag, numbers the valid records and fixes the tail.
 // Warns, on one line, of tags passed over: their armies are not extracted.
 void ClassifyEntries();
+// The same for the open file `file`, which stays open; it warns of nothing.
+void ClassifyEntriesOf(FileHandle file);
 // "army" + ArmyFilePrefix + number + ".txt".
 ByteString ArmyFileName(std::uint8_t number);
 

@@ -1,6 +1,8 @@
 // Extract mode: the data of every valid army record into an army file of
-// its own.
+// its own. An army file that holds other bytes than those written over it,
+// most often an edit not yet built, is kept beside it first.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "armies/armies.h"
@@ -10,19 +12,74 @@ namespace {
 
 // Extraction keeps the record's data from the buffer's second byte on.
 constexpr std::size_t kExtractChunk = WorkBufferSize - 1;
+constexpr std::string_view kKeptSuffix = ".bak";
+
+// The army file that an extraction is about to replace.
+struct EarlierFile {
+  bool present = false;
+  FileHandle file = 0;
+  std::int64_t size = 0;
+  bool same = false;  // so far as compared, the bytes being written
+};
+
+// Whether the earlier file's next bytes are these; read in small pieces, as
+// the work buffer holds the bytes they are compared with.
+bool NextBytesAre(FileHandle file, const std::uint8_t* bytes,
+                  std::size_t count) {
+  std::uint8_t piece[4096];
+  while (count > 0) {
+    const std::size_t size = std::min(count, sizeof piece);
+    ReadExactly(file, piece, size);
+    if (std::memcmp(piece, bytes, size) != 0) return false;
+    bytes += size;
+    count -= size;
+  }
+  return true;
+}
 
 // Copies `count` bytes from the savefile's current position to the army
-// file. The count comes from the savefile's size, so a read that delivers
-// fewer bytes is a failure, never a shorter army.
-void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count) {
+// file, comparing them with the earlier army file's. The count comes from
+// the savefile's size, so a read that delivers fewer bytes is a failure,
+// never a shorter army.
+void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count,
+                    EarlierFile& earlier) {
   std::uint8_t* chunk = WorkBuffer + 1;
   while (count > 0) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
     ReadExactly(save, chunk, wanted);
     WriteBlock(army, chunk, wanted);
+    if (earlier.same) earlier.same = NextBytesAre(earlier.file, chunk, wanted);
     count -= static_cast<std::int64_t>(wanted);
   }
+}
+
+EarlierFile FindEarlierFile(const ByteString& army_name, std::int64_t size) {
+  EarlierFile earlier;
+  earlier.present = OpenIfPresent(army_name, &earlier.file);
+  if (!earlier.present) return earlier;
+  earlier.size = FileSize(earlier.file);
+  earlier.same = earlier.size == size;
+  return earlier;
+}
+
+// Puts a copy of the earlier army file in place under the kept name, before
+// the new file replaces it, so that it survives a run ended at any step.
+ByteString KeepEarlierFile(const EarlierFile& earlier,
+                           const ByteString& army_name) {
+  const ByteString kept_name = JoinText({army_name, kKeptSuffix});
+  FileHandle kept = CreateOutput(kept_name);
+  SetPosition(earlier.file, 0);
+  std::uint8_t* chunk = WorkBuffer + 1;
+  for (std::int64_t count = earlier.size; count > 0;) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
+    ReadExactly(earlier.file, chunk, wanted);
+    WriteBlock(kept, chunk, wanted);
+    count -= static_cast<std::int64_t>(wanted);
+  }
+  CommitOutput(kept);
+  return kept_name;
 }
 
 }  // namespace
@@ -43,10 +100,20 @@ void ExtractArmy(int position) {
   const std::int64_t missing = entry.Length - present;
   SetPosition(save, data_start);
   FileHandle army = CreateOutput(army_name);
-  CopyRecordData(save, army, present);
+  EarlierFile earlier = FindEarlierFile(army_name, present);
+  CopyRecordData(save, army, present, earlier);
   CloseFile(save);
+  ByteString kept_name;
+  if (earlier.present && !earlier.same) {
+    kept_name = KeepEarlierFile(earlier, army_name);
+  }
+  if (earlier.present) CloseFile(earlier.file);
   CommitOutput(army);
   WriteLine(JoinText({"Wrote ", army_name, "."}));
+  if (!kept_name.empty()) {
+    WriteLine(JoinText({"Kept the earlier ", army_name, " as ", kept_name,
+                        ": it differed from the army in ", SaveName, "."}));
+  }
   if (missing > 0) {
     WriteWarningLine(JoinText(
         {"Warning: ", SaveName, " ends ", std::to_string(missing),

@@ -46,6 +46,17 @@ void RecordMatch() {
 
 void ClassifyEntries() {
   FileHandle save = OpenInput(SaveName);
+  ClassifyEntriesOf(save);
+  CloseFile(save);
+  if (TagsPassedOver) {
+    const std::string limit = std::to_string(ArmyTableSize);
+    WriteWarningLine(JoinText({"Warning: ", SaveName, " holds more than ",
+                               limit, " army tags; those behind the ", limit,
+                               "th are passed over."}));
+  }
+}
+
+void ClassifyEntriesOf(FileHandle save) {
   const std::int64_t save_size = FileSize(save);
   for (int position = 0; position < EntryCount; ++position) {
     ArmyEntry& entry = ArmyTable[position];
@@ -63,13 +74,6 @@ void ClassifyEntries() {
       TailStart = entry.Offset + ArmyHeaderSize + entry.Length;
       TailLength = save_size - TailStart;
     }
-  }
-  CloseFile(save);
-  if (TagsPassedOver) {
-    const std::string limit = std::to_string(ArmyTableSize);
-    WriteWarningLine(JoinText({"Warning: ", SaveName, " holds more than ",
-                               limit, " army tags; those behind the ", limit,
-                               "th are passed over."}));
   }
 }
 

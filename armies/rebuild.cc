@@ -4,21 +4,40 @@
 // The tail begins behind the fourth army, so the armies after it stand in
 // the tail as they are; their army files are not used, or those records
 // would be written twice.
+//
+// Nothing is written where an army file would not make an army record;
+// what an editor seems to have done to an army file is warned of; and the
+// written file is read back before it replaces anything.
 #include <algorithm>
 #include <string>
 
-#include "armies/armies.h"
+#include "armies/build.h"
 
 namespace vortrane {
 namespace {
+
+// The output and what the read-back needs to know of it.
+struct RebuiltSave {
+  FileHandle file;
+  WrittenPlan written;
+  ArmyPlace armies[ArmiesBeforeTail];
+};
 
 bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
 }
 
-// Copies `count` bytes from the input's position to the output.
-void CopyBytes(FileHandle from, FileHandle to, std::int64_t count) {
-  CopyFileBytes(from, to, count, WorkBuffer, WorkBufferSize);
+void Emit(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
+  out.written.AddBytes(from, count);
+  WriteBlock(out.file, from, count);
+}
+
+// Copies `count` bytes of the file `name`, open as `from` at `offset`, to
+// the output; the system may copy them without the work buffer.
+void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
+                 std::int64_t offset, std::int64_t count) {
+  out.written.AddStretch(name, offset, count);
+  CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
 }
 
 // The size of an open army file, which must fit a record's length field.
@@ -37,6 +56,19 @@ std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
   EndProgram(1);
 }
 
+// An army file must fit a record and begin as a valid one does.
+void CheckArmyFile(const ByteString& name) {
+  FileHandle army = OpenInput(name);
+  const std::int64_t size = ArmyFileSize(army, name);
+  std::uint8_t opening[ArmyFileOpeningSize];
+  const auto count = static_cast<std::size_t>(
+      std::min<std::int64_t>(size, ArmyFileOpeningSize));
+  ReadExactly(army, opening, count);
+  CloseFile(army);
+  const std::string_view why = WhyNoArmy(opening, count);
+  if (!why.empty()) FailOnFile(name, why);
+}
+
 // Everything that could make the build fail half-way is checked before any
 // file is written.
 void CheckBuildInputs() {
@@ -50,38 +82,68 @@ void CheckBuildInputs() {
                           " reaches past the end of the file."}));
   }
   for (int position = 0; position < EntryCount; ++position) {
-    if (!IsRebuilt(ArmyTable[position])) continue;
-    const ByteString name = ArmyFileName(ArmyTable[position].Number);
-    FileHandle army = OpenInput(name);
-    ArmyFileSize(army, name);
-    CloseFile(army);
+    if (IsRebuilt(ArmyTable[position])) {
+      CheckArmyFile(ArmyFileName(ArmyTable[position].Number));
+    }
   }
 }
 
-void WriteHead(FileHandle out) {
+// The traits of the army's text as the savefile holds it: as many bytes as
+// its length gives and the file holds.
+TextTraits RecordTraits(const ArmyEntry& entry) {
+  FileHandle save = OpenInput(SaveName);
+  const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
+  std::int64_t count =
+      std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
+  SetPosition(save, data_start);
+  TextTraits traits;
+  while (count > 0) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
+    ReadExactly(save, WorkBuffer, chunk);
+    traits.Note(WorkBuffer, chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
+  CloseFile(save);
+  return traits;
+}
+
+void WriteHead(RebuiltSave& out) {
   const auto first =
       std::find_if(ArmyTable, ArmyTable + EntryCount,
                    [](const ArmyEntry& e) { return e.Number == 1; });
   FileHandle save = OpenInput(SaveName);
-  CopyBytes(save, out, first->Offset);
+  CopyStretch(out, save, SaveName, 0, first->Offset);
   CloseFile(save);
 }
 
-void WriteArmy(FileHandle out, const ArmyEntry& entry) {
+// Copies the army file's text to the output through the work buffer,
+// noting its traits on the way.
+void CopyArmyText(RebuiltSave& out, FileHandle army, const ByteString& name,
+                  std::int64_t size, TextTraits& traits) {
+  out.written.AddStretch(name, 0, size);
+  for (std::int64_t count = size; count > 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
+    ReadExactly(army, WorkBuffer, chunk);
+    traits.Note(WorkBuffer, chunk);
+    WriteBlock(out.file, WorkBuffer, chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
+}
+
+void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   const std::string number = std::to_string(entry.Number);
   const ByteString name = ArmyFileName(entry.Number);
   WriteLine(JoinText({"Reading  ARMY", ArmyFilePrefix, number}));
-  if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
-    WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
-                        " on are not used: those armies stand in the part of "
-                        "the save that is copied as it is."}));
-  }
+  const TextTraits record = RecordTraits(entry);
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
   // Every record after the first starts at an even offset.
-  if (OutputPosition(out) % 2 != 0 && entry.Number > 1) {
-    WriteBlock(out, &PadByte, 1);
+  if (OutputPosition(out.file) % 2 != 0 && entry.Number > 1) {
+    Emit(out, &PadByte, 1);
   }
+  out.armies[entry.Number - 1] = {OutputPosition(out.file), size};
   const std::uint8_t header[ArmyHeaderSize] = {
       ArmyTag[0],
       ArmyTag[1],
@@ -91,9 +153,16 @@ void WriteArmy(FileHandle out, const ArmyEntry& entry) {
       static_cast<std::uint8_t>(size >> 8),
       0,
       0};
-  WriteBlock(out, header, sizeof header);
-  CopyBytes(army, out, size);
+  Emit(out, header, sizeof header);
+  TextTraits edited;
+  CopyArmyText(out, army, name, size, edited);
   CloseFile(army);
+  WarnOfEditorDamage(name, record, edited);
+  if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
+    WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
+                        " on are not used: those armies stand in the part of "
+                        "the save that is copied as it is."}));
+  }
 }
 
 // The tail's chunk that begins with TailMarker must start at an even offset;
@@ -103,7 +172,7 @@ void WriteArmy(FileHandle out, const ArmyEntry& entry) {
 // to drop: like the marker, the record must start at an even offset. The
 // record is told by its own bytes, not by the index, which may have passed
 // over its tag.
-void WriteTail(FileHandle out) {
+void WriteTail(RebuiltSave& out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
   SetPosition(save, TailStart);
@@ -115,11 +184,16 @@ void WriteTail(FileHandle out) {
       probed == ArmyProbeSize &&
       std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
   const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
-  const bool odd = OutputPosition(out) % 2 != 0;
-  if (odd && has_no_pad) WriteBlock(out, &PadByte, 1);
-  if (odd || has_no_pad) WriteBlock(out, probe, 1);
-  WriteBlock(out, probe + 1, probed - 1);
-  CopyBytes(save, out, TailLength - static_cast<std::int64_t>(probed));
+  const bool odd = OutputPosition(out.file) % 2 != 0;
+  if (odd && has_no_pad) Emit(out, &PadByte, 1);
+  // The probe's bytes, all or all but the first, are the tail's own.
+  const std::size_t dropped = odd || has_no_pad ? 0 : 1;
+  out.written.AddStretch(SaveName,
+                         TailStart + static_cast<std::int64_t>(dropped),
+                         static_cast<std::int64_t>(probed - dropped));
+  WriteBlock(out.file, probe + dropped, probed - dropped);
+  CopyStretch(out, save, SaveName, TailStart + probed,
+              TailLength - static_cast<std::int64_t>(probed));
   CloseFile(save);
 }
 
@@ -127,13 +201,14 @@ void WriteTail(FileHandle out) {
 
 void BuildSave() {
   CheckBuildInputs();
-  FileHandle out = CreateOutput(ByteString(RebuiltSaveName));
+  RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}};
   WriteHead(out);
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) WriteArmy(out, ArmyTable[position]);
   }
   WriteTail(out);
-  CommitOutput(out);
+  ReadBack(out.file, out.written, out.armies);
+  CommitOutput(out.file);
 }
 
 }  // namespace vortrane

@@ -1,10 +1,10 @@
 // Fuzz target for a whole run from the save number on: arbitrary savefile
 // bytes, arbitrary army files, either mode, in a scratch directory. The run
 // must end without a sanitizer report, and afterwards the savefile must be
-// unchanged, no temporary file may be left, every army file must hold what
-// the layout rules give, and "savegame.x" must be absent or exactly what
-// they give. The rules are restated here from the layout, independently of
-// the program's own code. Where the input makes a file operation fail, the
+// unchanged, no temporary file may be left, every army file and every kept
+// copy of one must hold what the layout rules give, and "savegame.x" must be
+// absent or exactly what they give. The rules are restated here from the
+// layout, independently of the program's own code. Where the input makes a file operation fail, the
 // run must end with exit code 1 and every file must be as it was or as the
 // rules give.
 #include <algorithm>
@@ -89,13 +89,20 @@ std::string ArmyName(const std::string& save_number, std::size_t number) {
 }
 
 // The files after an extraction: each valid record's data, as far as the
-// savefile holds it, in its army file.
+// savefile holds it, in its army file; an army file it replaces that held
+// other bytes, kept under its name and ".bak".
 void ExpectExtraction(const std::string& save, const std::string& number,
                       const Layout& layout, Files& files) {
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
     const Army& army = layout.armies[i];
-    files[ArmyName(number, i + 1)] =
+    const std::string name = ArmyName(number, i + 1);
+    const std::string data =
         save.substr(static_cast<std::size_t>(army.offset) + 8, army.length);
+    const auto earlier = files.find(name);
+    if (earlier != files.end() && earlier->second != data) {
+      files[name + ".bak"] = earlier->second;
+    }
+    files[name] = data;
   }
 }
 
@@ -114,8 +121,10 @@ bool ExpectBuild(const std::string& save, const std::string& number,
       save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
   for (std::size_t n = 1; n <= 4; ++n) {
     const auto army_file = files.find(ArmyName(number, n));
-    if (army_file == files.end() || army_file->second.size() > 65535)
+    if (army_file == files.end() || army_file->second.size() > 65535 ||
+        army_file->second.compare(0, 6, "[MERCA") != 0) {
       return false;
+    }
     if (n > 1 && out.size() % 2 != 0) out.push_back('\0');
     out += Header(n, army_file->second.size()) + army_file->second;
   }
@@ -152,7 +161,8 @@ int RunFromSaveNumber(bool build) {
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }
-  ReleaseBlock(ScanBuffer);
+  // The read-back lends the work buffer to the scanner.
+  if (ScanBuffer != WorkBuffer) ReleaseBlock(ScanBuffer);
   ScanBuffer = nullptr;
   ReleaseBlock(WorkBuffer);
   WorkBuffer = nullptr;

@@ -69,6 +69,13 @@ std::vector<Seed> RunSeeds() {
                                 ArmyRecord('3', four[2]) +
                                 ArmyRecord('4', four[3]) + "M";
 
+  std::vector<std::string> byte_order_mark = four;
+  byte_order_mark[0] = "\xEF\xBB\xBF" + four[0];
+  std::vector<std::string> nested = four;
+  nested[1] = ArmyData("text " + ArmyRecord('7', ArmyData("nested")));
+  std::vector<std::string> many_tags = four;
+  for (int i = 0; i < 40; ++i) many_tags[2] += " RMY";
+
   std::vector<Seed> seeds = {
       {Run(false, ArrangedSave("the head", four, "the tail"), four)},
       {Run(true, ArrangedSave("the head", four, "the tail"), edited)},
@@ -89,6 +96,10 @@ std::vector<Seed> RunSeeds() {
        64600 - 7, 's'},
       {Run(true, ArrangedSave("H", four, "tail"), four), 0, 3 * 64513 + 99,
        'h'},
+      {Run(false, ArrangedSave("the head", four, "the tail"), edited)},
+      {Run(true, ArrangedSave("h", four, "t"), byte_order_mark)},
+      {Run(true, ArrangedSave("h", four, "t"), nested)},
+      {Run(true, ArrangedSave("h", four, "t"), many_tags)},
   };
   for (bool odd : {false, true}) {
     for (const std::string& tail :

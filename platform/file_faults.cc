@@ -8,20 +8,33 @@ namespace vortrane {
 namespace {
 
 std::uint32_t failing_operation = 0;
+FileFault failing_fault = FileFault::kFails;
 std::uint32_t counted_operations = 0;
+
+// Counts one file operation; true when it is the one a test picked.
+bool IsPickedOperation() {
+  ++counted_operations;
+  return counted_operations == failing_operation;
+}
 
 }  // namespace
 
-void SetFailingFileOperationForTesting(std::uint32_t n) {
+void SetFailingFileOperationForTesting(std::uint32_t n, FileFault fault) {
   failing_operation = n;
+  failing_fault = fault;
   counted_operations = 0;
 }
 
 std::uint32_t CountedFileOperationsForTesting() { return counted_operations; }
 
 bool InjectedFileFault() {
-  ++counted_operations;
-  return counted_operations == failing_operation;
+  return IsPickedOperation() && failing_fault == FileFault::kFails;
+}
+
+WriteFate InjectedWriteFault() {
+  if (!IsPickedOperation()) return WriteFate::kStored;
+  return failing_fault == FileFault::kFails ? WriteFate::kFails
+                                            : WriteFate::kStoredChanged;
 }
 
 }  // namespace vortrane

@@ -49,6 +49,11 @@ std::uint64_t AvailableMemory();
 // Counts one file operation; true when a test has asked for this one to
 // fail (SetFailingFileOperationForTesting).
 bool InjectedFileFault();
+// Counts one write, and says what a test has asked this one to suffer.
+enum class WriteFate { kStored, kFails, kStoredChanged };
+WriteFate InjectedWriteFault();
+// What a write made to store a byte changed stores instead.
+constexpr std::uint8_t ChangedByte(std::uint8_t byte) { return byte ^ 0x01; }
 
 }  // namespace vortrane
 

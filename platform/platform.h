@@ -60,6 +60,10 @@ std::vector<ByteString> FindFiles(std::string_view prefix);
 // name, one whose name differs only in letter case is taken instead.
 FileHandle OpenInput(const ByteString& name);
 bool TryOpenInput(const ByteString& name, FileHandle* file);
+// Opens the regular file of exactly this name for reading, where there is
+// one; false where there is no file of that name, or one that is no regular
+// file. Any other failure ends the run, as for OpenInput.
+bool OpenIfPresent(const ByteString& name, FileHandle* file);
 std::int64_t FileSize(FileHandle file);
 void SetPosition(FileHandle file, std::int64_t offset);
 // Returns the number of bytes delivered, fewer than `count` only at the end
@@ -86,6 +90,10 @@ std::int64_t OutputPosition(FileHandle file);
 // bytes. The end of the input before `count` bytes is a failure.
 void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
                    std::uint8_t* buffer, std::size_t buffer_size);
+// Opens for reading what an output holds before it is committed, so that it
+// can be read back first; failures name the output. The file must be closed
+// before the output is committed.
+FileHandle OpenUnfinishedOutput(FileHandle output);
 void CommitOutput(FileHandle file);
 
 // Ends the run over a file that is unusable for a reason of the program's
@@ -98,13 +106,23 @@ void CommitOutput(FileHandle file);
 std::uint32_t LargestFreeBlock();
 // Makes LargestFreeBlock report `bytes`; 0 restores the real query.
 void SetLargestFreeBlockForTesting(std::uint32_t bytes);
-// Makes the n-th file operation from now on fail as the operating system
-// would fail it: an open, create, size, seek, close, flush or rename
-// reports an I/O error, a read delivers part of what was asked and then
-// finds the file at its end, a write or a copy between files takes part of
-// its bytes and then finds the disk full. 0 makes none fail. Each call
-// starts the count afresh.
-void SetFailingFileOperationForTesting(std::uint32_t n);
+// What SetFailingFileOperationForTesting makes of the operation it picks.
+enum class FileFault {
+  // Fails as the operating system would fail it: an open, create, size,
+  // seek, close, flush or rename reports an I/O error, a read delivers part
+  // of what was asked and then finds the file at its end, a write or a
+  // copy between files takes part of its bytes and then finds the disk
+  // full.
+  kFails,
+  // Where the operation is a write or a copy between files, it reports
+  // success but stores the first of its bytes changed, as a failing disk or
+  // cable may; any other operation goes through unharmed.
+  kChangesAByte,
+};
+// Makes the n-th file operation from now on suffer `fault`. 0 makes none
+// fail. Each call starts the count afresh.
+void SetFailingFileOperationForTesting(std::uint32_t n,
+                                       FileFault fault = FileFault::kFails);
 // The file operations counted since the last call above.
 std::uint32_t CountedFileOperationsForTesting();
 // Returns nullptr when the memory is not there.

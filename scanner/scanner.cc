@@ -133,21 +133,13 @@ VORTRANE_WIDEST_VECTORS std::int32_t NextMatch(std::int32_t from,
   return 0;
 }
 
-}  // namespace
-
-void ScanFile() {
-  if (ScanInputName.empty()) StopWithMessage("Kein Eingabefile!");
-  FileHandle file = OpenInput(ScanInputName);
-  ScanRemaining = FileSize(file);
+// Scans the open file of `size` bytes through ScanBuffer, then closes it.
+void ScanThrough(FileHandle file, std::int64_t size) {
+  ScanRemaining = size;
   ScanBase = 0;
   ScanFill = static_cast<std::uint16_t>(
       ScanRemaining < kScanWindowData ? ScanRemaining : kScanWindowData);
   ScanCarry = ScanFill;
-  if (LargestFreeBlock() <= static_cast<std::uint32_t>(kScanBufferSize)) {
-    StopWithMessage("Zuwenig Speicher");
-  }
-  ScanBuffer = AllocateBlock(kScanBufferSize);
-  if (ScanBuffer == nullptr) StopWithMessage("Zuwenig Speicher");
   passed_block_end = 0;
   do {
     Refill(file);
@@ -155,7 +147,27 @@ void ScanFile() {
     Pass();
   } while (ScanRemaining > 0);
   CloseFile(file);
+}
+
+}  // namespace
+
+void ScanFile() {
+  if (ScanInputName.empty()) StopWithMessage("Kein Eingabefile!");
+  FileHandle file = OpenInput(ScanInputName);
+  const std::int64_t size = FileSize(file);
+  if (LargestFreeBlock() <= static_cast<std::uint32_t>(kScanBufferSize)) {
+    StopWithMessage("Zuwenig Speicher");
+  }
+  ScanBuffer = AllocateBlock(kScanBufferSize);
+  if (ScanBuffer == nullptr) StopWithMessage("Zuwenig Speicher");
+  ScanThrough(file, size);
   ReleaseBlock(ScanBuffer);
+  ScanBuffer = nullptr;
+}
+
+void ScanOpenFile(FileHandle file, std::uint8_t* window) {
+  ScanBuffer = window;
+  ScanThrough(file, FileSize(file));
   ScanBuffer = nullptr;
 }
 

@@ -47,6 +47,10 @@ extern std::int64_t ScanRemaining;   // bytes of the file not yet read
 // examined to index 1 on, set ScanCarry to the number of bytes given up and
 // add it to ScanBase.
 void ScanFile();
+// Scans a file already open, from its start, through `window`, a block of
+// kScanBufferSize bytes that the caller lends, and closes the file. The
+// settings and hooks are used as by ScanFile; ScanInputName is not.
+void ScanOpenFile(FileHandle file, std::uint8_t* window);
 
 // The standard ByteHook. It passes over the positions that cannot begin a
 // match in one call, never into the end margin, so it is called far less

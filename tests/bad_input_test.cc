@@ -138,8 +138,8 @@ std::vector<std::string> ArmiesOfSizes(std::size_t a, std::size_t b,
                                        std::size_t c) {
   std::vector<std::string> armies = FourArmies();
   armies[0] = ArmyData(std::string(a - 6, 'a'));
-  armies[1] = std::string(b, 'b');
-  armies[2] = c == 0 ? std::string() : ArmyData(std::string(c - 6, 'c'));
+  armies[1] = ArmyData(std::string(b - 6, 'b'));
+  armies[2] = ArmyData(std::string(c - 6, 'c'));
   return armies;
 }
 
@@ -190,19 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  kExtracted,
                  ArmyFiles({"", "", "", ""})},
+        // The records are valid only through the mark behind them; empty
+        // army files would give records that are not.
         BadInput{
-            "ZeroLengthsRebuildAsTheyStood",
-            Joined({{"savegame.3", ZeroLengths()}},
+            "ZeroLengthsAreNotRebuiltFromEmptyArmyFiles",
+            Joined({{"savegame.3", ZeroLengths()}, {"savegame.x", "earlier"}},
                    ArmyFiles({"", "", "", ""})),
             "3\nb\n",
-            0,
-            kBuilt,
-            {{"savegame.x", "head" + ArmyRecord('1', "") + ArmyRecord('2', "") +
-                                ArmyRecord('3', "") + ArmyRecord('4', "") +
-                                // The tail begins with the fourth's
-                                // mark, of which the first byte
-                                // stands in the pad's place.
-                                "MERCAMtail"}}},
+            1,
+            kModePrompt + "army3-1.txt: does not begin with [MERCA, as an "
+                          "army must, so savegame.x would not hold it as "
+                          "an army.\n",
+            {}},
         BadInput{"ThirtyOneTagsAndMore",
                  {{"savegame.3", ManyTags(40)}},
                  "3\ne\n",
@@ -225,12 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         BadInput{"ArmyFilesOfTheLargestSizes",
                  Joined({{"savegame.3", ArrangedSave("h", FourArmies(), "t")}},
-                        ArmyFiles(ArmiesOfSizes(64513, 65535, 0))),
+                        ArmyFiles(ArmiesOfSizes(64513, 65535, 6))),
                  "3\nb\n",
                  0,
                  kBuilt,
                  {{"savegame.x",
-                   ArrangedSave("h", ArmiesOfSizes(64513, 65535, 0), "t")}}},
+                   ArrangedSave("h", ArmiesOfSizes(64513, 65535, 6), "t")}}},
         BadInput{"AnArmyFileTooLargeForARecord",
                  Joined({{"savegame.3", ArrangedSave("h", FourArmies(), "t")},
                          {"savegame.x", "earlier"}},

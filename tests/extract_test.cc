@@ -1,4 +1,9 @@
 // Extract mode on small built savefiles.
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,10 +97,141 @@ TEST_F(ExtractTest, AnArmyFileThatCannotBeWrittenEndsTheRunNamingIt) {
   RunResult run = Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\n"
+                        "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
+                        "differed from the army in savegame.3.\n"
                         "army3-2.txt: cannot replace: Is a directory\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ArmyData("1")));
-  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt", "savegame.3"}));
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), "earlier"));
+  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-1.txt.bak",
+                                     "army3-2.txt", "savegame.3"}));
 }
+
+// --- Keeping an edit --------------------------------------------------------
+
+const std::string kKeptFirst =
+    "Kept the earlier army3-1.txt as army3-1.txt.bak: it differed from the "
+    "army in savegame.3.\n";
+
+std::vector<std::string> TwoArmies() {
+  return {ArmyData("first\r\n"), ArmyData("second\r\n")};
+}
+
+struct EarlierFilesCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> before;
+  std::string output;
+  std::vector<std::pair<std::string, std::string>> after;
+};
+
+void PrintTo(const EarlierFilesCase& c, std::ostream* out) { *out << c.name; }
+
+class ReExtraction : public ExtractTest,
+                     public ::testing::WithParamInterface<EarlierFilesCase> {};
+
+TEST_P(ReExtraction, KeepsAnArmyFileThatDiffersBeforeReplacingIt) {
+  const EarlierFilesCase& c = GetParam();
+  for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, c.output);
+  Names names = {"savegame.3"};
+  for (const auto& [name, bytes] : c.after) {
+    EXPECT_TRUE(SameBytes(ReadFile(name), bytes)) << name;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(DirectoryNames(), names);
+}
+
+const std::string kWroteBoth = "Wrote army3-1.txt.\nWrote army3-2.txt.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReExtraction,
+    ::testing::Values(
+        EarlierFilesCase{"Unedited",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-2.txt", TwoArmies()[1]}},
+                         kWroteBoth,
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"Edited",
+                         {{"army3-1.txt", ArmyData("first, edited\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("first, edited\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        // One byte of another value, where the sizes give no sign of it.
+        EarlierFilesCase{"OneByteChanged",
+                         {{"army3-1.txt", ArmyData("firsT\r\n")}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("firsT\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"Emptied",
+                         {{"army3-1.txt", ""}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ""},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"EditedOverAnOlderCopy",
+                         {{"army3-1.txt", ArmyData("newer edit")},
+                          {"army3-1.txt.bak", ArmyData("older edit, longer")}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("newer edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"UneditedBesideAnOlderCopy",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("older edit")}},
+                         kWroteBoth,
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("older edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ExtractTest, AnEditLongerThanTheWorkBufferIsKeptWhole) {
+  std::string edit = ArmyData(std::string(200000, 'e'));
+  edit.back() = 'E';
+  WriteFile("army3-1.txt", edit);
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), edit));
+}
+
+TEST_F(ExtractTest, AnEditIsNotReplacedWhereItCannotBeKept) {
+  WriteFile("army3-1.txt", "edited");
+  std::filesystem::create_directory("army3-1.txt.bak");
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "army3-1.txt.bak: cannot replace: Is a directory\n");
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), "edited"));
+  EXPECT_EQ(DirectoryNames(),
+            (Names{"army3-1.txt", "army3-1.txt.bak", "savegame.3"}));
+}
+
+#ifndef _WIN32
+// On Windows the names are one file, which is replaced and so kept.
+TEST_F(ExtractTest, AFileOfTheNameInOtherLetterCaseIsNotReplacedNorKept) {
+  WriteFile("ARMY3-1.TXT", "edited");
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.output, kWroteBoth);
+  EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "edited"));
+  EXPECT_EQ(DirectoryNames(),
+            (Names{"ARMY3-1.TXT", "army3-1.txt", "army3-2.txt", "savegame.3"}));
+}
+
+TEST_F(ExtractTest, AFifoOfTheNameIsReplacedWithoutWaitingForIt) {
+  ASSERT_EQ(mkfifo("army3-1.txt", 0600), 0);
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.output, kWroteBoth);
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), TwoArmies()[0]));
+}
+#endif
 
 }  // namespace
 }  // namespace vortrane

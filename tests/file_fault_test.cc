@@ -138,7 +138,11 @@ class FileFaultTest : public ScratchDirTest {
                 std::equal(lines.begin(), lines.end(), clean_lines.begin()))
         << run.output;
     const Files now = DirectoryContents();
-    EXPECT_EQ(DirectoryNames().size(), after.size());
+    // Files the run adds, such as kept copies, may be missing; none it
+    // found may be, and nothing else may be left.
+    for (const auto& kept : before) {
+      EXPECT_TRUE(now.count(kept.first)) << kept.first << " is gone";
+    }
     for (const auto& [name, bytes] : now) {
       const bool as_before = before.count(name) && before.at(name) == bytes;
       const bool as_after = after.count(name) && after.at(name) == bytes;
@@ -167,6 +171,58 @@ TEST_F(FileFaultTest, RebuildLeavesEveryFileWholeWhereverItFails) {
     before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
   }
   FailEachOperation(BuildSave, before);
+}
+
+// A write that stores a byte changed reports no failure; only the
+// read-back can tell. Each file operation of a build in turn is picked:
+// where it is a write to savegame.x, the build must fail, replacing
+// nothing; any other goes through, and the build ends as without a fault.
+TEST_F(FileFaultTest, TheReadBackCatchesAWriteThatChangesAByte) {
+  std::vector<std::string> edited = Armies();
+  edited[0] += " and a longer name";
+  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  const std::string built = ArrangedSave(Head(), edited, kTail);
+  int caught = 0;
+  for (int n = 1; n <= kMostOperations; ++n) {
+    ReplaceDirectory(before);
+    RunResult run = RunInChild(
+        [n] {
+          SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n),
+                                            FileFault::kChangesAByte);
+          PrepareSave("3");
+          BuildSave();
+          WriteLine(std::to_string(CountedFileOperationsForTesting()));
+        },
+        "");
+    std::vector<std::string> lines = Lines(run.output);
+    // A run that ends before the operation picked is the last.
+    if (run.exit_code == 0 && !lines.empty() &&
+        std::atoi(lines.back().c_str()) < n) {
+      break;
+    }
+    SCOPED_TRACE("changing file operation " + std::to_string(n));
+    Files expected = before;
+    if (run.exit_code == 0) {
+      expected["savegame.x"] = built;
+    } else {
+      ++caught;
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(lines.empty() ? "<no output>" : lines.back(),
+                "savegame.x: does not read back as it was written, so it "
+                "replaces nothing; the disk may be failing.");
+    }
+    const Files now = DirectoryContents();
+    EXPECT_EQ(now.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      EXPECT_TRUE(now.count(name) && SameBytes(now.at(name), bytes)) << name;
+    }
+  }
+  EXPECT_GT(caught, 0) << "no write was changed";
+  std::cout << caught << " changed writes caught by the read-back\n";
 }
 
 }  // namespace

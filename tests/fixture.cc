@@ -172,6 +172,16 @@ RunResult RunTool(std::string_view input) {
 
 #endif  // _WIN32
 
+RunResult BuildInChild(const std::string& save,
+                       const std::vector<std::string>& army_files) {
+  WriteFile("savegame.3", save);
+  for (std::size_t i = 0; i < army_files.size(); ++i) {
+    WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
+  }
+  PrepareSave("3");
+  return RunInChild(BuildSave, "");
+}
+
 void ResetProgramState() {
   ClearArmyIndex();
   SaveNumberText.clear();

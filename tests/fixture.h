@@ -67,6 +67,11 @@ RunResult RunInChild(const std::function<void()>& body, std::string_view input);
 // Runs the built tool in the current directory.
 RunResult RunTool(std::string_view input);
 
+// Writes savefile "savegame.3" and the army files army3-1.txt, army3-2.txt,
+// ... with the given bytes, then runs build mode on them in a child.
+RunResult BuildInChild(const std::string& save,
+                       const std::vector<std::string>& army_files);
+
 // Puts the program-wide state back as it is at program start.
 void ResetProgramState();
 // The state a mode starts from: save number `number` named, scanned,

@@ -23,12 +23,7 @@ class RebuildTest : public ScratchDirTest {
   // Writes the savefile and the army files, then runs build mode.
   RunResult Build(const std::string& save,
                   const std::vector<std::string>& army_files) {
-    WriteFile("savegame.3", save);
-    for (std::size_t i = 0; i < army_files.size(); ++i) {
-      WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
-    }
-    PrepareSave("3");
-    return RunInChild(BuildSave, "");
+    return BuildInChild(save, army_files);
   }
 };
 

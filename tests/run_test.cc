@@ -116,6 +116,45 @@ TEST_F(RunTest, ABuildThatMustBeRefusedLeavesNoFileBehind) {
   EXPECT_EQ(DirectoryNames(), Names{"savegame.3"});
 }
 
+// Every mode answer without a "b" extracts, so a player who means to leave
+// extracts over the army files just edited: the edit must survive.
+TEST_F(RunTest, AnExtractionAnsweredByMistakeKeepsTheEdit) {
+  const std::string save = ArrangedSave("h", Armies(), "t");
+  for (const char* answer : {"\n", "q\n", "quit\n", "n\n", ""}) {
+    SCOPED_TRACE(std::string("mode answer ") + answer);
+    WriteFile("savegame.3", save);
+    RunTool("\n3\ne\n");
+    WriteFile("army3-2.txt", ArmyData("Rijksguard, edited"));
+    RunResult run = RunTool(std::string("\n3\n") + answer);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(FromSavePrompt(run.output),
+              std::string(kSavePrompt) + kModePrompt +
+                  "Wrote army3-1.txt.\nWrote army3-2.txt.\n"
+                  "Kept the earlier army3-2.txt as army3-2.txt.bak: it "
+                  "differed from the army in savegame.3.\n"
+                  "Wrote army3-3.txt.\nWrote army3-4.txt.\n");
+    EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt.bak"),
+                          ArmyData("Rijksguard, edited")));
+    std::filesystem::remove("army3-2.txt.bak");
+  }
+}
+
+TEST_F(RunTest, SavesThatShareArmyFilesKeepEachOthersEdits) {
+  WriteFile("savegame.1", ArrangedSave("h", Armies(), "t"));
+  std::vector<std::string> others = Armies();
+  others[0] = ArmyData("the tenth save's own");
+  WriteFile("savegame.10", ArrangedSave("h", others, "t"));
+  RunTool("\n1\ne\n");
+  WriteFile("army1-1.txt", ArmyData("Black Avengers, edited"));
+  RunResult run = RunTool("\n10\ne\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("army1-1.txt"), others[0]));
+  EXPECT_TRUE(SameBytes(ReadFile("army1-1.txt.bak"),
+                        ArmyData("Black Avengers, edited")));
+  // The other three are the same in both saves.
+  EXPECT_FALSE(FileExists("army1-2.txt.bak"));
+}
+
 TEST_F(RunTest, TooLittleMemoryForTheWorkBufferEndsTheRunSilently) {
   WriteFile("savegame.3", ArrangedSave("h", Armies(), "t"));
   SetLargestFreeBlockForTesting(64527);

@@ -102,12 +102,24 @@ ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
   return pread(slot.fd, into, count, static_cast<off_t>(offset));
 }
 
-// A failing write takes half of its bytes, after which the disk is full.
+// A failing write takes half of its bytes, after which the disk is full; a
+// write made to change a byte stores its first byte changed and reports that
+// one byte written, so that the caller writes the rest as usual.
 ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
-  if (!slot.disk_full && InjectedFileFault()) {
-    slot.disk_full = true;
-    count /= 2;
-    if (count > 0) return write(slot.fd, from, count);
+  if (!slot.disk_full) {
+    switch (InjectedWriteFault()) {
+      case WriteFate::kStored:
+        break;
+      case WriteFate::kFails:
+        slot.disk_full = true;
+        count /= 2;
+        if (count > 0) return write(slot.fd, from, count);
+        break;
+      case WriteFate::kStoredChanged: {
+        const std::uint8_t changed = ChangedByte(from[0]);
+        return write(slot.fd, &changed, 1);
+      }
+    }
   }
   if (slot.disk_full) {
     errno = ENOSPC;
@@ -131,25 +143,46 @@ void StartWriteback(FileSlot& slot) {
 void StartWriteback(FileSlot&) {}
 #endif
 
+#ifdef __linux__
+// Copies the input's next byte to the output changed, as a failing disk
+// may store it; false where there is no byte to copy or it cannot be
+// written, which the buffer copy that follows then finds itself.
+bool CopyByteChanged(FileSlot& from, FileSlot& to) {
+  std::uint8_t byte = 0;
+  if (read(from.fd, &byte, 1) != 1) return false;
+  const std::uint8_t changed = ChangedByte(byte);
+  if (write(to.fd, &changed, 1) != 1) return false;
+  ++to.position;
+  return true;
+}
+
 // Copies up to `count` bytes between the files' positions inside the
 // system, without passing them through the program, and returns how many it
 // copied. It stops short where the system has no such copy between these
 // files (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP), where the input ends, and on
 // any other failure: the buffer copy that takes over from there then finds
 // the end or the failure itself, in the read or the write, and names the
-// file it lies in. A failing copy takes half of its bytes, after which the
-// disk is full.
-#ifdef __linux__
+// file it lies in. A copy is faulted as a write is: a failing one takes
+// half of its bytes, after which the disk is full; one made to change a
+// byte stores its first byte changed.
 std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count && !from.ends_early && !to.disk_full) {
     auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(count - done, kMaxCopyChunk));
-    if (InjectedFileFault()) {
-      to.disk_full = true;
-      wanted /= 2;
-      if (wanted == 0) break;
+    switch (InjectedWriteFault()) {
+      case WriteFate::kStored:
+        break;
+      case WriteFate::kFails:
+        to.disk_full = true;
+        wanted /= 2;
+        break;
+      case WriteFate::kStoredChanged:
+        if (!CopyByteChanged(from, to)) return done;
+        ++done;
+        continue;
     }
+    if (wanted == 0) break;
     const ssize_t copied =
         copy_file_range(from.fd, nullptr, to.fd, nullptr, wanted, 0);
     if (copied < 0 && errno == EINTR) continue;
@@ -317,6 +350,26 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   return true;
 }
 
+bool OpenIfPresent(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  if (!IsRegularFile(fd)) {
+    close(fd);
+    return false;
+  }
+  if (!ReadsBlockingAgain(fd)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    FailWithErrno(name, "cannot open");
+  }
+  TakeSlot(unused, fd, name, false);
+  *file = unused;
+  return true;
+}
+
 FileHandle OpenInput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
@@ -422,6 +475,16 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
                    std::uint8_t* buffer, std::size_t buffer_size) {
   const std::int64_t copied = CopyInTheSystem(Slot(from), Slot(to), count);
   CopyThroughBuffer(from, to, count - copied, buffer, buffer_size);
+}
+
+FileHandle OpenUnfinishedOutput(FileHandle output) {
+  const ByteString name = Slot(output).name;
+  const FileHandle file = UnusedSlot(name);
+  int fd =
+      Injected(EIO) ? -1 : open(Slot(output).temp_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailWithErrno(name, "cannot read back");
+  TakeSlot(file, fd, name, false);
+  return file;
 }
 
 void CommitOutput(FileHandle file) {

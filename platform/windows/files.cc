@@ -167,16 +167,28 @@ BOOL ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
   return ReadFile(slot.handle, into, static_cast<DWORD>(count), got, at);
 }
 
-// A failing write takes half of its bytes, after which the disk is full.
+// A failing write takes half of its bytes, after which the disk is full; a
+// write made to change a byte stores its first byte changed and reports that
+// one byte written, so that the caller writes the rest as usual.
 BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
                DWORD* written) {
   *written = 0;
-  if (!slot.disk_full && InjectedFileFault()) {
-    slot.disk_full = true;
-    count /= 2;
-    if (count > 0) {
-      return WriteFile(slot.handle, from, static_cast<DWORD>(count), written,
-                       nullptr);
+  if (!slot.disk_full) {
+    switch (InjectedWriteFault()) {
+      case WriteFate::kStored:
+        break;
+      case WriteFate::kFails:
+        slot.disk_full = true;
+        count /= 2;
+        if (count > 0) {
+          return WriteFile(slot.handle, from, static_cast<DWORD>(count),
+                           written, nullptr);
+        }
+        break;
+      case WriteFate::kStoredChanged: {
+        const std::uint8_t changed = ChangedByte(from[0]);
+        return WriteFile(slot.handle, &changed, 1, written, nullptr);
+      }
     }
   }
   if (slot.disk_full) {
@@ -248,8 +260,10 @@ HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     std::wcscpy(temp_path, name.c_str());
     MakeTempSuffix(temp_path + name.size(), static_cast<unsigned>(attempt));
-    handle = CreateFileW(temp_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for reading only, so that the file can be read back before
+    // it is committed.
+    handle = CreateFileW(temp_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       break;
     }
@@ -285,6 +299,21 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   DWORD error = ERROR_SUCCESS;
   HANDLE handle = OpenByName(name, &error);
   if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  TakeSlot(unused, handle, name, false);
+  *file = unused;
+  return true;
+}
+
+bool OpenIfPresent(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY) return false;
+  if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
   if (!IsRegularFile(handle)) {
     CloseHandle(handle);
     return false;
@@ -413,6 +442,26 @@ std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
                    std::uint8_t* buffer, std::size_t buffer_size) {
   CopyThroughBuffer(from, to, count, buffer, buffer_size);
+}
+
+// The output's own handle writes to the file, so it is shared for writing;
+// and for deleting, so that the sweep of unfinished outputs can remove the
+// file while it is open here: it goes when this handle is closed, at the
+// latest when the process ends, which follows every sweep.
+FileHandle OpenUnfinishedOutput(FileHandle output) {
+  const OutputsHeld held;
+  const ByteString name = Slot(output).name;
+  const FileHandle file = UnusedSlot(name);
+  HANDLE handle =
+      Injected(kInjectedError)
+          ? INVALID_HANDLE_VALUE
+          : CreateFileW(Slot(output).temp_path, GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    FailWithLastError(name, "cannot read back");
+  TakeSlot(file, handle, name, false);
+  return file;
 }
 
 // A plain rename does not replace an existing file; MoveFileExW does, and

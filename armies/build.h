@@ -1,0 +1,95 @@
+// What the files of build mode tell one another: the tests of an edited army
+// file, and the read-back of "savegame.x" before it replaces anything. Not
+// for use outside armies/.
+#ifndef VORTRANE_ARMIES_BUILD_H_
+#define VORTRANE_ARMIES_BUILD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "armies/armies.h"
+
+namespace vortrane {
+
+// --- An edited army file -----------------------------------------------------
+
+// The byte order mark that some editors put in front of a text they save.
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// The opening bytes that WhyNoArmy needs to see.
+constexpr std::size_t ArmyFileOpeningSize =
+    Utf8ByteOrderMark.size() + ArmyDataMark.size();
+
+// Why an army file that opens with these bytes (all of it, or its first
+// ArmyFileOpeningSize bytes) would not become a valid army record; empty
+// where it would.
+std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count);
+
+// What an editor changes in a text without being asked, noted over the
+// text's bytes given in pieces of any size.
+struct TextTraits {
+  bool tab = false;
+  bool two_blanks = false;
+  bool cr_lf = false;
+  bool bare_lf = false;  // an LF without a CR before it
+  bool utf8 = false;     // a well-formed UTF-8 sequence of two to four bytes
+
+  // Carried from one piece to the next.
+  std::uint8_t previous = 0;
+  int continuations_due = 0;
+  std::uint8_t next_lowest = 0;
+  std::uint8_t next_highest = 0;
+
+  void Note(const std::uint8_t* bytes, std::size_t count);
+};
+
+// Warns, a line each, of what an editor seems to have done to the army
+// file `name`, whose army held a text of `record`'s traits.
+void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
+                        const TextTraits& edited);
+
+// --- The read-back -----------------------------------------------------------
+
+// What the build writes to "savegame.x", in order, one piece after the
+// other: bytes of its own (a pad byte, a header), or a stretch of a file
+// (the savefile's head and tail, an army file's text). The read-back
+// compares the written file with these as it reads it.
+struct WrittenPiece {
+  ByteString file;  // empty for bytes of the build's own
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::uint8_t bytes[ArmyHeaderSize] = {};  // where `file` is empty
+};
+
+struct WrittenPlan {
+  // A head, four armies of a pad byte, a header and a text each, a pad
+  // byte and the tail.
+  static constexpr int kMostPieces = 1 + 3 * ArmiesBeforeTail + 2;
+  WrittenPiece pieces[kMostPieces];
+  int piece_count = 0;
+
+  // `length` is at most ArmyHeaderSize.
+  void AddBytes(const std::uint8_t* bytes, std::size_t length);
+  // A stretch right behind the last one, in the same file, lengthens it.
+  void AddStretch(const ByteString& file, std::int64_t offset,
+                  std::int64_t length);
+};
+
+// Where the build wrote the record of an army: the offset of its tag and
+// its data length.
+struct ArmyPlace {
+  std::int64_t offset;
+  std::int64_t length;
+  bool operator==(const ArmyPlace&) const = default;
+};
+
+// Reads the output back before it is committed. Ends the run where it does
+// not hold the bytes of `written`; warns where the armies it holds are not
+// the rebuilt ones at `places`, so that an extraction would number them
+// differently. Leaves the army index as it found it.
+void ReadBack(FileHandle output, const WrittenPlan& written,
+              const ArmyPlace (&places)[ArmiesBeforeTail]);
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_ARMIES_BUILD_H_

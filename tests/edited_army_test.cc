@@ -1,0 +1,323 @@
+// Build mode on army files that an editor has been at: the openings that
+// are refused, the damage that is warned of, and the read-back of
+// savegame.x, which must find the rebuilt armies where they were written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "armies/armies.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::vector<std::string> FourArmies() {
+  return {ArmyData("one"), ArmyData("second"), ArmyData("3"),
+          ArmyData("four!")};
+}
+
+std::string ReadingLines(int from, int to) {
+  std::string lines;
+  for (int i = from; i <= to; ++i) {
+    lines += "Reading  ARMY3-" + std::to_string(i) + "\n";
+  }
+  return lines;
+}
+
+class EditedArmyTest : public ScratchDirTest {};
+
+// --- Refusals ----------------------------------------------------------------
+
+const std::string kNoMark =
+    ": does not begin with [MERCA, as an army must, so savegame.x would not "
+    "hold it as an army.";
+const std::string kByteOrderMark =
+    ": an editor put a byte order mark in front of the text; save it again "
+    "without one.";
+
+struct RefusalCase {
+  const char* name;
+  int army;  // 1 to 4: the army file that holds `text`
+  std::string text;
+  std::string reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class ArmyFileRefusal : public EditedArmyTest,
+                        public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ArmyFileRefusal, NamesTheFileAndWritesNothing) {
+  const RefusalCase& c = GetParam();
+  WriteFile("savegame.x", "earlier build");
+  std::vector<std::string> files = FourArmies();
+  files[c.army - 1] = c.text;
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output,
+            "army3-" + std::to_string(c.army) + ".txt" + c.reason + "\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), "earlier build"));
+  EXPECT_EQ(DirectoryNames(),
+            (Names{"army3-1.txt", "army3-2.txt", "army3-3.txt", "army3-4.txt",
+                   "savegame.3", "savegame.x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArmyFileRefusal,
+    ::testing::Values(
+        RefusalCase{"Emptied", 2, "", kNoMark},
+        RefusalCase{"CutInsideTheMark", 3, "[MERC", kNoMark},
+        RefusalCase{"OneByte", 1, "[", kNoMark},
+        RefusalCase{"MarkInOtherCase", 4, "[merca units", kNoMark},
+        RefusalCase{"BlankBeforeTheMark", 1, " [MERCA units", kNoMark},
+        RefusalCase{"LineEndBeforeTheMark", 2, "\r\n[MERCA units", kNoMark},
+        RefusalCase{"ByteOrderMark", 1, "\xEF\xBB\xBF[MERCA units",
+                    kByteOrderMark},
+        RefusalCase{"ByteOrderMarkBeforeTheMarkAlone", 4, "\xEF\xBB\xBF[MERCA",
+                    kByteOrderMark},
+        RefusalCase{"ByteOrderMarkAlone", 3, "\xEF\xBB\xBF", kNoMark},
+        RefusalCase{"ByteOrderMarkBeforeACutMark", 2, "\xEF\xBB\xBF[MERC",
+                    kNoMark},
+        RefusalCase{"ByteOrderMarkBeforeOtherText", 2, "\xEF\xBB\xBFunits",
+                    kNoMark}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(EditedArmyTest, TheMarkAloneIsAnArmy) {
+  std::vector<std::string> files = FourArmies();
+  files[1] = ArmyData("");
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 4));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+}
+
+TEST_F(EditedArmyTest, ArmyFilesFromTheFifthOnAreNotChecked) {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  const std::string save = ArrangedSave("head", armies, "tail");
+  std::vector<std::string> files = armies;
+  files[4] = "";
+  RunResult run = BuildInChild(save, files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+// --- Warnings ----------------------------------------------------------------
+
+const std::string kTabs =
+    "Warning: army3-2.txt has blanks where its army had tabs: an editor "
+    "expanded them, and the game finds an army's fields by its tabs.\n";
+const std::string kToLf =
+    "Warning: army3-2.txt ends lines with LF alone where its army ended them "
+    "with CR LF: the game may not read its lines.\n";
+const std::string kToCrLf =
+    "Warning: army3-2.txt ends lines with CR LF where its army ended them "
+    "with LF alone: the game may not read its lines.\n";
+const std::string kUtf8 =
+    "Warning: army3-2.txt holds letters saved as UTF-8, which its army did "
+    "not: the game reads each as two to four other letters of its DOS code "
+    "page.\n";
+
+const std::string kDosText =
+    "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen\t12\t80\r\n";
+
+struct WarningCase {
+  const char* name;
+  std::string record;  // the data of army 2 in the savefile
+  std::string edited;  // its army file
+  std::string warnings;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorDamage : public EditedArmyTest,
+                     public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(EditorDamage, IsWarnedOfRightAfterItsArmysLine) {
+  const WarningCase& c = GetParam();
+  std::vector<std::string> armies = FourArmies();
+  armies[1] = c.record;
+  // The army behind holds every trait, which must not count for army 2.
+  armies[2] = ArmyData("\t \r\n\n\xC3\xA4");
+  std::vector<std::string> files = armies;
+  files[1] = c.edited;
+  RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 2) + c.warnings + ReadingLines(3, 4));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+}
+
+// Bytes around the end of the work buffer's first piece of an army file.
+std::string AcrossTheFirstPiece(const std::string& text,
+                                const std::string& across) {
+  std::string bytes = text;
+  bytes.resize(64513 - across.size() / 2, 'x');
+  return bytes + across + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorDamage,
+    ::testing::Values(
+        WarningCase{"Unedited", kDosText, kDosText, ""},
+        WarningCase{"DosTabsExpanded", kDosText,
+                    "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen    "
+                    "12    80\r\n",
+                    kTabs},
+        WarningCase{"DosTabsGoneWithoutTwoBlanks", kDosText,
+                    "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen 12 "
+                    "80\r\n",
+                    ""},
+        WarningCase{"DosTabsKeptBesideTwoBlanks", kDosText,
+                    "[MERCANARIES]\r\nName=Grey  Company\r\nUnit=Pikemen\t12\t"
+                    "80\r\n",
+                    ""},
+        WarningCase{"BlanksInATextWithoutTabs", ArmyData("\r\nName=A B\r\n"),
+                    ArmyData("\r\nName=A  B\r\n"), ""},
+        WarningCase{"DosLineEndsToLf", kDosText,
+                    "[MERCANARIES]\nName=Grey Company\nUnit=Pikemen\t12\t80\n",
+                    kToLf},
+        WarningCase{"OneDosLineEndToLf", kDosText,
+                    "[MERCANARIES]\r\nName=Grey Company\nUnit=Pikemen\t12\t"
+                    "80\r\n",
+                    kToLf},
+        WarningCase{"LfLineEndsToDos", ArmyData("\nName=A\nUnit=B\n"),
+                    ArmyData("\r\nName=A\r\nUnit=B\r\n"), kToCrLf},
+        WarningCase{"LfTextEdited", ArmyData("\nName=A\nUnit=B\n"),
+                    ArmyData("\nName=Other\nUnit=B\nUnit=C\n"), ""},
+        WarningCase{"MixedLineEndsUnedited", ArmyData("\r\nName=A\nUnit=B\r\n"),
+                    ArmyData("\r\nName=A\nUnit=B\r\n"), ""},
+        WarningCase{"MixedLineEndsMadeLf", ArmyData("\r\nName=A\nUnit=B\r\n"),
+                    ArmyData("\nName=A\nUnit=B\n"), ""},
+        WarningCase{"MixedLineEndsMadeDos", ArmyData("\r\nName=A\nUnit=B\r\n"),
+                    ArmyData("\r\nName=A\r\nUnit=B\r\n"), ""},
+        WarningCase{"NoLineEndsThenLf", ArmyData("Name=A"),
+                    ArmyData("Name=A\n"), ""},
+        WarningCase{"Cp437LetterSavedAsUtf8", ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\xC3\xA4ger\r\n"), kUtf8},
+        WarningCase{"Utf8LetterTypedIntoAscii", ArmyData("\r\nName=Jager\r\n"),
+                    ArmyData("\r\nName=J\xC3\xA9ger\r\n"), kUtf8},
+        WarningCase{"Utf8OfThreeBytes", ArmyData("x"),
+                    ArmyData("x \xE2\x82\xAC"), kUtf8},
+        WarningCase{"Utf8OfFourBytes", ArmyData("x"),
+                    ArmyData("x \xF0\x9F\x98\x80"), kUtf8},
+        WarningCase{"Utf8AtTheLastCodePoint", ArmyData("x"),
+                    ArmyData("x \xF4\x8F\xBF\xBF"), kUtf8},
+        WarningCase{"Utf8InTheRecordToo", ArmyData("\xC3\xA4"),
+                    ArmyData("\xC3\xA4\xC3\xB6"), ""},
+        WarningCase{"OverlongTwoBytes", ArmyData("x"), ArmyData("x\xC0\xAF"),
+                    ""},
+        WarningCase{"OverlongThreeBytes", ArmyData("x"),
+                    ArmyData("x\xE0\x80\xAF"), ""},
+        WarningCase{"OverlongFourBytes", ArmyData("x"),
+                    ArmyData("x\xF0\x8F\xBF\xBF"), ""},
+        WarningCase{"Surrogate", ArmyData("x"), ArmyData("x\xED\xA0\x80"), ""},
+        WarningCase{"AboveTheLastCodePoint", ArmyData("x"),
+                    ArmyData("x\xF4\x90\x80\x80"), ""},
+        WarningCase{"LeadByteAtTheEnd", ArmyData("x"), ArmyData("x\xC3"), ""},
+        WarningCase{"LeadByteWithoutItsContinuations", ArmyData("x"),
+                    ArmyData("x\xE2\x82 \xF0\x9F\x98"), ""},
+        WarningCase{"ContinuationAlone", ArmyData("x"), ArmyData("x\x80\xBF"),
+                    ""},
+        WarningCase{"LeadByteThenASequence", ArmyData("x"),
+                    ArmyData("x\xE2\xC3\xA4"), kUtf8},
+        WarningCase{"AllThreeAtOnce", ArmyData("\r\nUnit=J\x84ger\t12\r\n"),
+                    ArmyData("\nUnit=J\xC3\xA4ger  12\n"),
+                    kTabs + kToLf + kUtf8},
+        WarningCase{"SequenceAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, "\xF0\x9F\x98\x80"), kUtf8},
+        WarningCase{"CrLfAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, "\r\n"), ""},
+        WarningCase{
+            "TwoBlanksAcrossTwoPieces", kDosText,
+            AcrossTheFirstPiece("[MERCANARIES]\r\nName=Grey Company\r\n", "  "),
+            kTabs}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
+  // The third army's length field runs past the savefile's end, over the
+  // fourth army and the tail, which holds the only tab.
+  std::vector<std::string> armies = FourArmies();
+  std::string save = ArrangedSave("head", armies, "\ttail");
+  save.replace(save.find("RMY3") + 4, 2, Le16(60000));
+  std::vector<std::string> files = armies;
+  files[2] = ArmyData("  x");
+  RunResult run = BuildInChild(save, files);
+  EXPECT_EQ(run.exit_code, 0);
+  std::string tabs = kTabs;
+  tabs.replace(tabs.find("army3-2"), 7, "army3-3");
+  EXPECT_EQ(run.output, ReadingLines(1, 3) + tabs + ReadingLines(4, 4));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "\ttail")));
+}
+
+// --- Read-back ---------------------------------------------------------------
+
+std::string MisnumberedFrom(int army) {
+  return "Warning: from army3-" + std::to_string(army) +
+         ".txt on, savegame.x reads back as other armies than were written: "
+         "an extraction of it would number the armies differently.\n";
+}
+
+std::string Texts(const std::string& text, int count) {
+  std::string texts;
+  for (int i = 0; i < count; ++i) texts += text;
+  return texts;
+}
+
+struct ReadBackCase {
+  const char* name;
+  int army;  // 1 to 4: the army file that holds `text` behind the mark
+  std::string text;
+  int named;  // the army file the warning names; 0 for none
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadBack : public EditedArmyTest,
+                 public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(ReadBack, WarnsWhereAnExtractionWouldNumberTheArmiesDifferently) {
+  const ReadBackCase& c = GetParam();
+  std::vector<std::string> files = FourArmies();
+  files[c.army - 1] = ArmyData(c.text);
+  RunResult run =
+      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 4) +
+                            (c.named == 0 ? "" : MisnumberedFrom(c.named)));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+  EXPECT_EQ(DirectoryNames(),
+            (Names{"army3-1.txt", "army3-2.txt", "army3-3.txt", "army3-4.txt",
+                   "savegame.3", "savegame.x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadBack,
+    ::testing::Values(
+        ReadBackCase{"NestedRecordInTheFirst", 1,
+                     " text " + ArmyRecord('7', ArmyData("nested")), 1},
+        ReadBackCase{"NestedRecordInTheThird", 3, ArmyRecord('1', ArmyData("")),
+                     3},
+        // It is read back as a fifth army, behind the four rebuilt ones.
+        ReadBackCase{"NestedRecordInTheFourth", 4,
+                     ArmyRecord('2', ArmyData("")), 0},
+        ReadBackCase{"FortyTagsInTheThird", 3, Texts(" RMY", 40), 4},
+        ReadBackCase{"FortyTagsInTheFirst", 1, Texts("RMY", 40), 2},
+        // With the head's none, the fourth army's tag is the thirtieth.
+        ReadBackCase{"TagsUpToTheLastThatIsKept", 2, Texts("RMY.", 26), 0},
+        ReadBackCase{"TagsOneBeyond", 2, Texts("RMY.", 27), 4},
+        ReadBackCase{"TagsWithoutDigitOrMark", 2,
+                     "RMY RMY9[MERCA RMY0[MERCA RMY1....[merca RMY2....[MERC",
+                     0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace vortrane
