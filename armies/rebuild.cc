@@ -165,13 +165,26 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   }
 }
 
+// True where an army from the fifth on begins before the tail, inside the
+// fourth army, and reaches past the fourth army's end.
+bool TailBeginsInsideAnArmy() {
+  return std::any_of(
+      ArmyTable, ArmyTable + EntryCount, [](const ArmyEntry& entry) {
+        return entry.Number > ArmiesBeforeTail && entry.Offset < TailStart &&
+               entry.Offset + ArmyHeaderSize + entry.Length > TailStart;
+      });
+}
+
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
 // which is kept or dropped to bring the marker there. A tail that begins
 // with an army record, the fifth right behind the fourth, has no pad byte
 // to drop: like the marker, the record must start at an even offset. The
 // record is told by its own bytes, not by the index, which may have passed
-// over its tag.
+// over its tag. And a tail that begins inside an army record, one that
+// stands in the fourth's data and reaches past its end, holds no pad byte
+// either: its bytes follow the fourth army's as they stand, or that army
+// would lose or gain one.
 void WriteTail(RebuiltSave& out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
@@ -183,9 +196,11 @@ void WriteTail(RebuiltSave& out) {
   const bool begins_with_army =
       probed == ArmyProbeSize &&
       std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
-  const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
+  const bool inside_army = TailBeginsInsideAnArmy();
+  const bool has_no_pad =
+      probe[0] == TailMarker || begins_with_army || inside_army;
   const bool odd = OutputPosition(out.file) % 2 != 0;
-  if (odd && has_no_pad) Emit(out, &PadByte, 1);
+  if (odd && has_no_pad && !inside_army) Emit(out, &PadByte, 1);
   // The probe's bytes, all or all but the first, are the tail's own.
   const std::size_t dropped = odd || has_no_pad ? 0 : 1;
   out.written.AddStretch(SaveName,
