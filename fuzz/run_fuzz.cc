@@ -4,9 +4,11 @@
 // unchanged, no temporary file may be left, every army file and every kept
 // copy of one must hold what the layout rules give, and "savegame.x" must be
 // absent or exactly what they give. The rules are restated here from the
-// layout, independently of the program's own code. Where the input makes a file operation fail, the
-// run must end with exit code 1 and every file must be as it was or as the
-// rules give.
+// layout, independently of the program's own code. Where the input makes a
+// file operation fail, the run must end with exit code 1 and every file must
+// be as it was or as the rules give. After an extraction without a fault,
+// the army files it wrote must also come back unchanged from a build and a
+// second extraction, a property that restates no rule at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -134,9 +136,19 @@ bool ExpectBuild(const std::string& save, const std::string& number,
     // The tail's first byte is a pad byte unless it is the marker or the
     // tag of a fifth army right behind the fourth, whether or not the
     // table had room for that tag.
-    const bool has_no_pad = tail[0] == 'M' || IsValidRecordAt(tail, 0);
+    // Nor where the tail begins inside a later army that stands in the
+    // fourth's data: its bytes then follow the fourth army's as they stand.
+    bool inside_army = false;
+    for (std::size_t i = 4; i < layout.armies.size(); ++i) {
+      const Army& army = layout.armies[i];
+      inside_army =
+          inside_army || (army.offset < layout.tail_start &&
+                          army.offset + 8 + army.length > layout.tail_start);
+    }
+    const bool has_no_pad =
+        tail[0] == 'M' || IsValidRecordAt(tail, 0) || inside_army;
     const bool odd = out.size() % 2 != 0;
-    if (odd && has_no_pad) out.push_back('\0');
+    if (odd && has_no_pad && !inside_army) out.push_back('\0');
     out += (odd || has_no_pad) ? tail : tail.substr(1);
   }
   files["savegame.x"] = out;
@@ -236,6 +248,48 @@ void CheckDirectory(const Files& expected) {
   }
 }
 
+// The round trip of a player who builds from the army files just extracted
+// and extracts the built save again: every army file comes back with the
+// same bytes, the fifth and later ones too. Where the build warned, or a
+// scan passed over tags, the tool has said that this may not hold; nowhere
+// else may it fail. The check compares the tool only with itself, so a
+// wrong layout rule cannot hide behind its own restatement here.
+//
+// `found` is what the directory was found to hold after the extraction.
+void CheckRoundTrip(const std::string& number, const Files& found) {
+  const std::string& save = found.at("savegame." + number);
+  if (TagsPassedOver) return;
+  std::vector<const std::string*> extracted;
+  for (int army = 1; army <= ArmyCount; ++army) {
+    extracted.push_back(&found.at(ArmyName(number, army)));
+  }
+  ResetIndex(number);
+  TakeWarningLineCountForTesting();
+  const int built = RunFromSaveNumber(true);
+  const bool warned = TakeWarningLineCountForTesting() != 0;
+  if (built != 0 || warned || TagsPassedOver) {
+    LookAtDirectory();
+    return;
+  }
+  // An extraction gives what the savefile's bytes give: a build that gave
+  // them back unchanged has been extracted already.
+  if (FileHolds(ByteString(RebuiltSaveName), save)) {
+    LookAtDirectory();
+    return;
+  }
+  ClearArmyIndex();
+  SaveName = ByteString(RebuiltSaveName);
+  ArmyFilePrefix = "x-";
+  const int extracted_again = RunFromSaveNumber(false);
+  LookAtDirectory();
+  if (extracted_again != 0) std::abort();
+  if (TagsPassedOver) return;
+  if (ArmyCount != extracted.size()) std::abort();
+  for (int army = 1; army <= ArmyCount; ++army) {
+    if (!FileHolds(ArmyName("x", army), *extracted[army - 1])) std::abort();
+  }
+}
+
 }  // namespace
 }  // namespace vortrane
 
@@ -280,5 +334,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (code != (completes ? 0 : 1)) std::abort();
   CheckDirectory(files);
+  if (!input.build) CheckRoundTrip(number, files);
   return 0;
 }

@@ -13,6 +13,8 @@ std::string pending_console_output;
 
 namespace {
 
+std::uint32_t warning_lines = 0;
+
 void WritePadding(std::size_t text_length, int width) {
   if (width > 0 && text_length < static_cast<std::size_t>(width)) {
     pending_console_output.append(static_cast<std::size_t>(width) - text_length,
@@ -38,7 +40,16 @@ void WriteLine(std::string_view text) {
   EndLine();
 }
 
-void WriteWarningLine(std::string_view text) { WriteLine(text); }
+void WriteWarningLine(std::string_view text) {
+  ++warning_lines;
+  WriteLine(text);
+}
+
+std::uint32_t TakeWarningLineCountForTesting() {
+  const std::uint32_t count = warning_lines;
+  warning_lines = 0;
+  return count;
+}
 
 ByteString ReadLine() {
   FlushConsole();

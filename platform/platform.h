@@ -40,6 +40,9 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
+// The warning and failure lines written since the last call: for harnesses
+// that check what a run must do where it has warned of nothing.
+std::uint32_t TakeWarningLineCountForTesting();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.
