@@ -22,9 +22,6 @@ class PlannedBytes {
  public:
   PlannedBytes(const WrittenPlan& plan, std::uint8_t* buffer)
       : plan_(plan), buffer_(buffer) {}
-  ~PlannedBytes() {
-    if (open_) CloseFile(file_);
-  }
   PlannedBytes(const PlannedBytes&) = delete;
   PlannedBytes& operator=(const PlannedBytes&) = delete;
 
@@ -47,6 +44,12 @@ class PlannedBytes {
     return true;
   }
   bool AtEnd() const { return piece_ == plan_.piece_count; }
+  // Closes the file of the piece given out last. A run that ends before
+  // closes every file itself.
+  void Close() {
+    if (open_) CloseFile(file_);
+    open_ = false;
+  }
 
  private:
   const std::uint8_t* Next(const WrittenPiece& piece, std::size_t count) {
@@ -128,11 +131,9 @@ void RestoreIndex(const SavedIndex& saved) {
 // Scans the output as a savefile, into the army index; returns whether it
 // holds the bytes planned, and no more.
 bool ScanOutput(FileHandle output, const WrittenPlan& written) {
-  std::uint8_t* buffer = AllocateBlock(WorkBufferSize);
-  if (buffer == nullptr) {
-    FailOnFile(ByteString(RebuiltSaveName),
-               "cannot be read back: too little memory.");
-  }
+  // Kept for the whole run, so that a run that ends in the middle of the
+  // read-back leaves nothing to release.
+  static std::uint8_t buffer[WorkBufferSize];
   const Hook byte_hook = ByteHook;
   const Hook match_hook = MatchHook;
   const ByteString pattern = ScanPattern;
@@ -140,23 +141,19 @@ bool ScanOutput(FileHandle output, const WrittenPlan& written) {
   ScanPattern = ByteString(ArmyTag);
   ByteHook = ReadBackStep;
   MatchHook = RecordMatch;
-  bool same = false;
-  {
-    PlannedBytes bytes(written, buffer);
-    planned = &bytes;
-    read_as_written = true;
-    read_through = 0;
-    // The work buffer is free while the output is read.
-    static_assert(WorkBufferSize == kScanBufferSize);
-    ScanOpenFile(OpenUnfinishedOutput(output), WorkBuffer);
-    same = read_as_written && bytes.AtEnd();
-    planned = nullptr;
-  }
-  ReleaseBlock(buffer);
+  PlannedBytes bytes(written, buffer);
+  planned = &bytes;
+  read_as_written = true;
+  read_through = 0;
+  // The work buffer is free while the output is read.
+  static_assert(WorkBufferSize == kScanBufferSize);
+  ScanOpenFile(OpenUnfinishedOutput(output), WorkBuffer);
+  bytes.Close();
+  planned = nullptr;
   ByteHook = byte_hook;
   MatchHook = match_hook;
   ScanPattern = pattern;
-  return same;
+  return read_as_written && bytes.AtEnd();
 }
 
 void ClassifyOutput(FileHandle output) {

@@ -294,7 +294,6 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
 }  // namespace vortrane
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vortrane::EnterScratchDirectory();
   vortrane::SetEndProgramThrowsForTesting(true);
   vortrane::names_on_disk.reserve(128);
   return 0;
@@ -303,6 +302,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace vortrane;
+  EnterScratchDirectory();
   const RunInput input = DecodeRunInput(data, size);
   const std::string number = kFuzzSaveNumbers[input.save_number];
   Files files = {{"savegame." + number, input.save}};

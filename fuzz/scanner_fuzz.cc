@@ -74,14 +74,10 @@ std::vector<std::int64_t> PlainSearch(const std::string& bytes,
 }  // namespace
 }  // namespace vortrane
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vortrane::EnterScratchDirectory();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace vortrane;
+  EnterScratchDirectory();
   const ScannerInput input = DecodeScannerInput(data, size);
   PutFile(kScannedName, input.file);
   reported.clear();

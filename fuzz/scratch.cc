@@ -36,6 +36,7 @@ std::string MakeScratchDirectory() {
 }  // namespace
 
 void EnterScratchDirectory() {
+  if (!scratch_dir.empty()) return;
   scratch_dir = MakeScratchDirectory();
   std::filesystem::current_path(scratch_dir);
   std::atexit(RemoveScratchDirectory);

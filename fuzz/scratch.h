@@ -11,6 +11,9 @@ namespace vortrane {
 
 // Makes a fresh directory the current one for the rest of the process and
 // removes it at exit; the console output of the procedures goes nowhere.
+// Calls after the first do nothing. The targets call it with their first
+// input, not before: libFuzzer's -jobs writes each job's log into the
+// directory it was started in.
 void EnterScratchDirectory();
 void PutFile(const std::string& name, std::string_view bytes);
 // Whether the file holds exactly `bytes`; false where there is no such
