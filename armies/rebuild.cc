@@ -9,6 +9,7 @@
 // what an editor seems to have done to an army file is warned of; and the
 // written file is read back before it replaces anything.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "armies/build.h"
@@ -17,11 +18,27 @@ namespace vortrane {
 namespace {
 
 // The output and what the read-back needs to know of it.
+// The bytes before the tail whose army tags the tail's bytes can complete:
+// a tag that begins there has its probe reach into the tail.
+constexpr std::size_t kJunctionSize = ArmyProbeSize - 1;
+
 struct RebuiltSave {
   FileHandle file;
   WrittenPlan written;
   ArmyPlace armies[ArmiesBeforeTail];
+  // The last bytes written, as many as kJunctionSize.
+  std::uint8_t last[kJunctionSize] = {};
+  std::size_t last_count = 0;
 };
+
+void Write(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
+  WriteBlock(out.file, from, count);
+  const std::size_t kept = std::min(count, kJunctionSize);
+  const std::size_t moved = std::min(out.last_count, kJunctionSize - kept);
+  std::memmove(out.last, out.last + out.last_count - moved, moved);
+  std::memcpy(out.last + moved, from + count - kept, kept);
+  out.last_count = moved + kept;
+}
 
 bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
@@ -29,7 +46,7 @@ bool IsRebuilt(const ArmyEntry& entry) {
 
 void Emit(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
   out.written.AddBytes(from, count);
-  WriteBlock(out.file, from, count);
+  Write(out, from, count);
 }
 
 // Copies `count` bytes of the file `name`, open as `from` at `offset`, to
@@ -127,7 +144,7 @@ void CopyArmyText(RebuiltSave& out, FileHandle army, const ByteString& name,
         static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
     ReadExactly(army, WorkBuffer, chunk);
     traits.Note(WorkBuffer, chunk);
-    WriteBlock(out.file, WorkBuffer, chunk);
+    Write(out, WorkBuffer, chunk);
     count -= static_cast<std::int64_t>(chunk);
   }
 }
@@ -175,6 +192,47 @@ bool TailBeginsInsideAnArmy() {
       });
 }
 
+// The army tags that begin in `junction` before `at` and whose probes reach
+// past it: where each stands and whether it passes the validity test.
+std::uint32_t TagsAcross(const std::uint8_t* junction, std::size_t at,
+                         std::size_t count) {
+  std::uint32_t tags = 0;
+  for (std::size_t p = 0; p < at; ++p) {
+    const std::uint8_t* tag = junction + p;
+    if (p + ArmyTag.size() > count ||
+        !std::equal(ArmyTag.begin(), ArmyTag.end(), tag)) {
+      continue;
+    }
+    const bool valid = p + ArmyProbeSize <= count && IsArmyRecord(tag);
+    tags |= (valid ? 3u : 1u) << (2 * p);
+  }
+  return tags;
+}
+
+// Whether the pad byte put before the tail, or the first byte dropped from
+// it, leaves the army tags across the tail's start as they stand: the
+// bytes before the tail and the tail's first bytes may form a tag, or a
+// valid record, that a byte more or less would make or unmake.
+bool PadChangeKeepsTags(const RebuiltSave& out, const std::uint8_t* tail,
+                        std::size_t count, bool pad) {
+  std::uint8_t as_they_stand[2 * kJunctionSize + 1];
+  std::uint8_t changed[2 * kJunctionSize + 1];
+  const std::size_t before = out.last_count;
+  const std::size_t taken = std::min(count, kJunctionSize + 1);
+  std::memcpy(as_they_stand, out.last, before);
+  std::memcpy(as_they_stand + before, tail, taken);
+  std::memcpy(changed, out.last, before);
+  std::size_t changed_count = before;
+  if (pad) changed[changed_count++] = PadByte;
+  const std::size_t from = pad ? 0 : 1;
+  const std::size_t rest =
+      std::min(taken - from, sizeof changed - changed_count);
+  std::memcpy(changed + changed_count, tail + from, rest);
+  changed_count += rest;
+  return TagsAcross(as_they_stand, before, before + taken) ==
+         TagsAcross(changed, before, changed_count);
+}
+
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
 // which is kept or dropped to bring the marker there. A tail that begins
@@ -196,13 +254,16 @@ void WriteTail(RebuiltSave& out) {
   const bool begins_with_army =
       probed == ArmyProbeSize &&
       std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
-  const bool inside_army = TailBeginsInsideAnArmy();
-  const bool has_no_pad =
-      probe[0] == TailMarker || begins_with_army || inside_army;
+  const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
   const bool odd = OutputPosition(out.file) % 2 != 0;
-  if (odd && has_no_pad && !inside_army) Emit(out, &PadByte, 1);
+  const bool pad = odd && has_no_pad;
+  const bool drop = !odd && !has_no_pad;
+  const bool as_it_stands =
+      TailBeginsInsideAnArmy() ||
+      ((pad || drop) && !PadChangeKeepsTags(out, probe, probed, pad));
+  if (pad && !as_it_stands) Emit(out, &PadByte, 1);
   // The probe's bytes, all or all but the first, are the tail's own.
-  const std::size_t dropped = odd || has_no_pad ? 0 : 1;
+  const std::size_t dropped = drop && !as_it_stands ? 1 : 0;
   out.written.AddStretch(SaveName,
                          TailStart + static_cast<std::int64_t>(dropped),
                          static_cast<std::int64_t>(probed - dropped));

@@ -70,6 +70,19 @@ bool IsValidRecordAt(const std::string& bytes, std::size_t p) {
          bytes.compare(p + 8, 6, "[MERCA") == 0;
 }
 
+// Where "RMY" begins in the 13 bytes before `at`, and which of those tags
+// pass the validity test.
+std::vector<std::pair<std::size_t, bool>> TagsBefore(const std::string& bytes,
+                                                     std::size_t at) {
+  std::vector<std::pair<std::size_t, bool>> tags;
+  for (std::size_t p = at - 13; p < at; ++p) {
+    if (bytes.compare(p, 3, "RMY") == 0) {
+      tags.push_back({p, IsValidRecordAt(bytes, p)});
+    }
+  }
+  return tags;
+}
+
 Layout LayoutOf(const std::string& save) {
   Layout layout;
   for (std::size_t p : TagOffsets(save)) {
@@ -145,11 +158,17 @@ bool ExpectBuild(const std::string& save, const std::string& number,
           inside_army || (army.offset < layout.tail_start &&
                           army.offset + 8 + army.length > layout.tail_start);
     }
-    const bool has_no_pad =
-        tail[0] == 'M' || IsValidRecordAt(tail, 0) || inside_army;
+    const bool has_no_pad = tail[0] == 'M' || IsValidRecordAt(tail, 0);
     const bool odd = out.size() % 2 != 0;
-    if (odd && has_no_pad && !inside_army) out.push_back('\0');
-    out += (odd || has_no_pad) ? tail : tail.substr(1);
+    const std::string as_it_stands = out + tail;
+    std::string changed = as_it_stands;
+    if (odd && has_no_pad) changed = out + '\0' + tail;
+    if (!odd && !has_no_pad) changed = out + tail.substr(1);
+    // Nor where a pad byte more or less would make or unmake a tag, or a
+    // valid record, that begins in the 13 bytes before the tail.
+    const bool tags_kept =
+        TagsBefore(as_it_stands, out.size()) == TagsBefore(changed, out.size());
+    out = inside_army || !tags_kept ? as_it_stands : changed;
   }
   files["savegame.x"] = out;
   return true;

@@ -291,6 +291,22 @@ INSTANTIATE_TEST_SUITE_P(
                             "MORE OF THE FIFTH, then the save"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The fourth army's text ends with a stray tag, an army digit and four
+// bytes; the tail's first byte, at an even offset, would be dropped as a
+// pad byte, and the army mark behind it would make that stray tag a fifth
+// army. The tail is written as it stands instead.
+TEST_F(RebuildTest, AStrayTagAcrossTheTailsStartStaysAsItWas) {
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four RMY1abcd");
+  if (SaveOf(armies, "").size() % 2 != 0) {
+    armies[3] = ArmyData("four! RMY1abcd");
+  }
+  const std::string save = SaveOf(armies, "x" + ArmyData("in the tail"));
+  RunResult run = Build(save, armies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
 TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {
   std::vector<std::string> armies = FourArmies();
   armies[1] = ArmyData(std::string(65535 - 6, 'x'));
