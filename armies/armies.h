@@ -62,8 +62,8 @@ extern std::uint8_t EntryCount;
 extern std::uint8_t ArmyCount;
 extern std::int64_t TailStart;   // just behind the fourth valid record
 extern std::int64_t TailLength;  // the savefile's size minus TailStart
-// Set when the scan found more tags than the table holds.
-extern bool TagsPassedOver;
+// The tags the scan found beyond the table's capacity.
+extern std::uint32_t TagsPassedOver;
 
 // The ArmyProbeSize bytes at a tag pass the validity test: an army digit,
 // then ArmyDataMark behind the header. The tag itself is not looked at.
@@ -81,6 +81,32 @@ void ClassifyEntriesOf(FileHandle file);
 // "army" + ArmyFilePrefix + number + ".txt".
 ByteString ArmyFileName(std::uint8_t number);
 
+// --- What the bytes at a tag say --------------------------------------------
+
+// Why a tag is, or is not, a valid army record, in the order the validity
+// test asks.
+enum class TagVerdict { kArmy, kShortOfProbe, kBadDigit, kNoDataMark };
+// The validity test on the `got` bytes read at a tag, ArmyProbeSize of
+// them where the file holds that many.
+TagVerdict JudgeTag(const std::uint8_t* probe, std::size_t got);
+
+struct TagFacts {
+  std::int64_t offset;
+  TagVerdict verdict;
+  std::uint8_t number;   // the army number of a valid record, else 0
+  int digit;             // the army digit byte; -1 where the file ends sooner
+  int length_field;      // header bytes 4 and 5; -1 where the file ends sooner
+  std::int64_t present;  // data bytes behind the header, up to length_field
+};
+// The facts of the tag at table position `position` in the open savefile,
+// whose size is `save_size`. REQUIRES: ClassifyEntries has run.
+TagFacts DescribeTag(FileHandle save, std::int64_t save_size, int position);
+
+// Where the chunk that begins with TailMarker stands in the savefile: at
+// TailStart where the tail begins with it, else one byte behind, past the
+// pad byte. REQUIRES: a tail (TailLength > 0) and its first byte.
+std::int64_t TailMarkerOffset(std::uint8_t first_tail_byte);
+
 // --- The two modes ----------------------------------------------------------
 
 // Writes the data of every valid record to its army file.
@@ -89,6 +115,10 @@ void ExtractArmy(int position);
 // Writes "savegame.x" from the savefile's head, the army files of the first
 // four armies and the savefile's tail.
 void BuildSave();
+// The same build, which hands the finished output to `finish`: CommitOutput
+// puts it in place, as BuildSave does; DiscardOutput makes the build a
+// check that leaves every file as it was.
+void BuildSaveThen(void (*finish)(FileHandle));
 
 }  // namespace vortrane
 

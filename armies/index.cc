@@ -17,13 +17,23 @@ std::uint8_t EntryCount = 0;
 std::uint8_t ArmyCount = 0;
 std::int64_t TailStart = 0;
 std::int64_t TailLength = 0;
-bool TagsPassedOver = false;
+std::uint32_t TagsPassedOver = 0;
+
+TagVerdict JudgeTag(const std::uint8_t* probe, std::size_t got) {
+  if (got < ArmyProbeSize) return TagVerdict::kShortOfProbe;
+  if (ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) ==
+      std::string_view::npos) {
+    return TagVerdict::kBadDigit;
+  }
+  if (std::memcmp(probe + ArmyHeaderSize, ArmyDataMark.data(),
+                  ArmyDataMark.size()) != 0) {
+    return TagVerdict::kNoDataMark;
+  }
+  return TagVerdict::kArmy;
+}
 
 bool IsArmyRecord(const std::uint8_t* probe) {
-  return ArmyDigits.find(static_cast<char>(probe[ArmyDigitOffset])) !=
-             std::string_view::npos &&
-         std::memcmp(probe + ArmyHeaderSize, ArmyDataMark.data(),
-                     ArmyDataMark.size()) == 0;
+  return JudgeTag(probe, ArmyProbeSize) == TagVerdict::kArmy;
 }
 
 void ClearArmyIndex() {
@@ -32,12 +42,12 @@ void ClearArmyIndex() {
   ArmyCount = 0;
   TailStart = 0;
   TailLength = 0;
-  TagsPassedOver = false;
+  TagsPassedOver = 0;
 }
 
 void RecordMatch() {
   if (EntryCount == ArmyTableSize) {
-    TagsPassedOver = true;
+    ++TagsPassedOver;
     return;
   }
   ArmyTable[EntryCount].Offset = ScanBase + ScanCarry;
@@ -48,7 +58,7 @@ void ClassifyEntries() {
   FileHandle save = OpenInput(SaveName);
   ClassifyEntriesOf(save);
   CloseFile(save);
-  if (TagsPassedOver) {
+  if (TagsPassedOver > 0) {
     const std::string limit = std::to_string(ArmyTableSize);
     WriteWarningLine(JoinText({"Warning: ", SaveName, " holds more than ",
                                limit, " army tags; those behind the ", limit,
@@ -66,7 +76,7 @@ void ClassifyEntriesOf(FileHandle save) {
     std::uint8_t probe[ArmyProbeSize];
     SetPosition(save, entry.Offset);
     ReadExactly(save, probe, sizeof probe);
-    if (!IsArmyRecord(probe)) continue;
+    if (JudgeTag(probe, sizeof probe) != TagVerdict::kArmy) continue;
     entry.Length = static_cast<std::uint16_t>(probe[ArmyLengthOffset] |
                                               probe[ArmyLengthOffset + 1] << 8);
     entry.Number = ++ArmyCount;

@@ -105,7 +105,7 @@ struct SavedIndex {
   std::uint8_t army_count;
   std::int64_t tail_start;
   std::int64_t tail_length;
-  bool tags_passed_over;
+  std::uint32_t tags_passed_over;
 };
 
 SavedIndex SaveIndex() {

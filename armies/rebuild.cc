@@ -275,7 +275,9 @@ void WriteTail(RebuiltSave& out) {
 
 }  // namespace
 
-void BuildSave() {
+void BuildSave() { BuildSaveThen(CommitOutput); }
+
+void BuildSaveThen(void (*finish)(FileHandle)) {
   CheckBuildInputs();
   RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}};
   WriteHead(out);
@@ -284,7 +286,7 @@ void BuildSave() {
   }
   WriteTail(out);
   ReadBack(out.file, out.written, out.armies);
-  CommitOutput(out.file);
+  finish(out.file);
 }
 
 }  // namespace vortrane

@@ -103,11 +103,15 @@ void ShowHelpScreen() {
   WaitForKey();
 }
 
-void ListSavefiles() {
+void WriteCatalogue() {
   WriteHeader();
   std::vector<ByteString> names = FindFiles(SavePrefix);
   std::sort(names.begin(), names.end(), ComesBeforeInCatalogue);
   for (const ByteString& name : names) WriteRow(name);
+}
+
+void ListSavefiles() {
+  WriteCatalogue();
   EndLine();
 }
 

@@ -1,9 +1,11 @@
-// The program driver: the one pass of the dialogue, from the opening screen
-// to the end of the run.
+// The program driver: the dialogue and the command line, and the one order
+// of a run that both follow.
 #ifndef VORTRANE_DRIVER_DRIVER_H_
 #define VORTRANE_DRIVER_DRIVER_H_
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -14,8 +16,27 @@ extern ByteString SaveNumberText;
 
 // Runs the whole dialogue and ends the program; never returns.
 [[noreturn]] void RunVortrane();
+// Runs the command the words of the command line give, after the program's
+// name, and ends the program; never returns. REQUIRES: `words` not empty.
+[[noreturn]] void RunCommandLine(const std::vector<ByteString>& words);
+
+// --- The run on one savefile ----------------------------------------------
+
+enum class Work { kExtract, kBuild, kCheck, kShow };
+// Trims the typed save number and, where it is valid, sets SaveNumberText
+// and names the savefile and the army files after it. Returns false, with
+// nothing set, for an invalid one; a valid one too long to name a savefile
+// ends the run with a warning and exit code 1.
+bool NameSave(std::string_view typed);
 // Scans SaveName for the army tags, entering each in the army index.
 void FindArmyTags();
+// The run on the named savefile: the index emptied and filled by the scan,
+// the work memory taken, the tags classified, then the work that
+// `choose_work` picks; ends the program.
+[[noreturn]] void RunOnSave(const std::function<Work()>& choose_work);
+// Writes the map of the savefile: every tag of the index, the head, the
+// tail. REQUIRES: ClassifyEntries has run.
+void ShowSaveMap();
 
 // Removes blanks and tabs from both ends.
 ByteString TrimBlanks(std::string_view text);
@@ -27,7 +48,10 @@ bool AsksForBuild(std::string_view answer);
 
 // The opening screen: banner, help text, and a key press.
 void ShowHelpScreen();
-// Every savefile of the current directory with its mission name and money.
+// Every savefile of the current directory with its mission name and money,
+// under a header and a rule line.
+void WriteCatalogue();
+// The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
 // The catalogue's order: letters without regard to case, runs of digits by
 // their value, so that savegame.2 comes before savegame.10.

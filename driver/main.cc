@@ -1,5 +1,11 @@
 // vortrane: takes the army records of a savefile out into text files, and
-// builds a new savefile from them.
+// builds a new savefile from them. Without a word on its command line it
+// runs its dialogue; with one, the command it names.
 #include "driver/driver.h"
 
-int main() { vortrane::RunVortrane(); }
+int main(int argc, char** argv) {
+  const std::vector<vortrane::ByteString> words =
+      vortrane::CommandLineWords(argc, argv);
+  if (words.empty()) vortrane::RunVortrane();
+  vortrane::RunCommandLine(words);
+}

@@ -10,10 +10,12 @@
 namespace vortrane {
 
 std::string pending_console_output;
+ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 
 namespace {
 
 std::uint32_t warning_lines = 0;
+bool warnings_to_standard_error = false;
 
 void WritePadding(std::size_t text_length, int width) {
   if (width > 0 && text_length < static_cast<std::size_t>(width)) {
@@ -40,9 +42,22 @@ void WriteLine(std::string_view text) {
   EndLine();
 }
 
+// What stands before the warning goes out first, so that the two streams
+// keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
   ++warning_lines;
+  if (!warnings_to_standard_error) {
+    WriteLine(text);
+    return;
+  }
+  FlushConsole();
+  pending_console_stream = ConsoleStream::kError;
   WriteLine(text);
+  pending_console_stream = ConsoleStream::kOutput;
+}
+
+void SendWarningsToStandardError(bool to_standard_error) {
+  warnings_to_standard_error = to_standard_error;
 }
 
 std::uint32_t TakeWarningLineCountForTesting() {

@@ -15,8 +15,11 @@ namespace vortrane {
 // as a blank, 0x01 to 0x1F and 0x7F as their graphic characters.
 void AppendCp437AsUtf8(std::uint8_t byte, std::string& out);
 
-// Console output not yet written, in UTF-8; FlushConsole writes it.
+// Console output not yet written, in UTF-8; FlushConsole writes it to the
+// stream named beside it.
 extern std::string pending_console_output;
+enum class ConsoleStream { kOutput, kError };
+extern ConsoleStream pending_console_stream;
 // Writes everything the console holds back.
 void FlushConsole();
 // Reads one byte of console input; returns false at its end.

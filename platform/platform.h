@@ -40,6 +40,9 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
+// Sends what WriteWarningLine writes to standard error, or, with false,
+// back among the other lines.
+void SendWarningsToStandardError(bool to_standard_error);
 // The warning and failure lines written since the last call: for harnesses
 // that check what a run must do where it has warned of nothing.
 std::uint32_t TakeWarningLineCountForTesting();
@@ -98,10 +101,24 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
 // before the output is committed.
 FileHandle OpenUnfinishedOutput(FileHandle output);
 void CommitOutput(FileHandle file);
+// Ends an output as CommitOutput does, flushed and closed with every
+// failure reported, but removes it instead of putting it in place: an
+// earlier file of that name stays as it was. A directory of that name,
+// which a commit could not replace, is a failure here too.
+void DiscardOutput(FileHandle file);
 
 // Ends the run over a file that is unusable for a reason of the program's
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
+
+// --- Process start --------------------------------------------------------
+
+// The words of the command line after the program's name, as typed: on
+// Windows in UTF-8 whatever the system's code page.
+std::vector<ByteString> CommandLineWords(int argc, char** argv);
+// Makes `directory` the current directory, or ends the run with exit code 1
+// and a line that names it.
+void EnterDirectory(const ByteString& directory);
 
 // --- Memory ---------------------------------------------------------------
 

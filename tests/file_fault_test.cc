@@ -173,6 +173,18 @@ TEST_F(FileFaultTest, RebuildLeavesEveryFileWholeWhereverItFails) {
   FailEachOperation(BuildSave, before);
 }
 
+// A check is a build whose output is thrown away: whatever fails, it must
+// leave no file changed and no temporary file behind.
+TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {
+  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = Armies()[i - 1];
+  }
+  FailEachOperation([] { BuildSaveThen(DiscardOutput); }, before);
+  EXPECT_EQ(DirectoryContents(), before);
+}
+
 // A write that stores a byte changed reports no failure; only the
 // read-back can tell. Each file operation of a build in turn is picked:
 // where it is a write to savegame.x, the build must fail, replacing

@@ -131,9 +131,10 @@ std::string ReadAllFrom(int fd) {
   return bytes;
 }
 
-}  // namespace
-
-RunResult RunInChild(const std::function<void()>& body, std::string_view input) {
+// Standard error goes to a file where `errors` is given, else to the
+// test's own.
+RunResult RunChild(const std::function<void()>& body, std::string_view input,
+                   std::string* errors) {
   // The input goes through a file, so that the child sees its end at once
   // and no pipe can fill up.
   char input_path[] = "/tmp/vortrane-input-XXXXXX";
@@ -141,6 +142,9 @@ RunResult RunInChild(const std::function<void()>& body, std::string_view input) 
   WriteAllTo(input_fd, input);
   lseek(input_fd, 0, SEEK_SET);
   unlink(input_path);
+  char errors_path[] = "/tmp/vortrane-errors-XXXXXX";
+  int errors_fd = errors != nullptr ? mkstemp(errors_path) : -1;
+  if (errors_fd >= 0) unlink(errors_path);
   int output[2];
   if (pipe(output) != 0) std::abort();
   std::fflush(nullptr);
@@ -148,6 +152,7 @@ RunResult RunInChild(const std::function<void()>& body, std::string_view input) 
   if (child == 0) {
     dup2(input_fd, STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
+    if (errors_fd >= 0) dup2(errors_fd, STDERR_FILENO);
     close(output[0]);
     body();
     EndProgram(0);
@@ -159,15 +164,48 @@ RunResult RunInChild(const std::function<void()>& body, std::string_view input) 
   close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (errors_fd >= 0) {
+    lseek(errors_fd, 0, SEEK_SET);
+    *errors = ReadAllFrom(errors_fd);
+    close(errors_fd);
+  }
   return result;
 }
 
+}  // namespace
+
+RunResult RunInChild(const std::function<void()>& body,
+                     std::string_view input) {
+  return RunChild(body, input, nullptr);
+}
+
 RunResult RunTool(std::string_view input) {
-  return RunInChild([] {
-    execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }, input);
+  return RunInChild(
+      [] {
+        execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
+        std::_Exit(127);
+      },
+      input);
+}
+
+RunResult RunToolWith(const std::vector<std::string>& words,
+                      std::string_view input) {
+  std::string errors;
+  RunResult result = RunChild(
+      [&words] {
+        std::vector<char*> argv = {const_cast<char*>(VORTRANE_BINARY)};
+        for (const std::string& word : words) {
+          argv.push_back(const_cast<char*>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(VORTRANE_BINARY, argv.data());
+        std::_Exit(127);
+      },
+      input, &errors);
+  result.errors = errors;
+  return result;
 }
 
 #endif  // _WIN32

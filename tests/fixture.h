@@ -58,6 +58,8 @@ std::string ArrangedSave(std::string_view head,
 struct RunResult {
   int exit_code = -1;
   std::string output;
+  // Standard error, where the run captured it; else it goes to the test's.
+  std::string errors;
 };
 // Runs `body` in a child process with `input` on its standard input;
 // returns what it wrote to standard output and its exit code. On Windows
@@ -66,6 +68,10 @@ struct RunResult {
 RunResult RunInChild(const std::function<void()>& body, std::string_view input);
 // Runs the built tool in the current directory.
 RunResult RunTool(std::string_view input);
+// Runs the built tool with these words on its command line, capturing its
+// standard error as well.
+RunResult RunToolWith(const std::vector<std::string>& words,
+                      std::string_view input = {});
 
 // Writes savefile "savegame.3" and the army files army3-1.txt, army3-2.txt,
 // ... with the given bytes, then runs build mode on them in a child.

@@ -99,19 +99,23 @@ bool StartProcess(std::wstring& command, STARTUPINFOW& startup,
 }
 
 // Runs `command` with `input` on its standard input and its standard output
-// going to a file.
-RunResult RunProcess(std::wstring command, std::string_view input) {
+// going to a file; so does its standard error where `errors` is given.
+RunResult RunProcess(std::wstring command, std::string_view input,
+                     std::string* errors = nullptr) {
   const std::wstring input_path = TempFile();
   const std::wstring output_path = TempFile();
+  const std::wstring errors_path = TempFile();
   WriteFile(std::filesystem::path(input_path).string(), input);
   HANDLE in = InheritedFile(input_path, GENERIC_READ);
   HANDLE out = InheritedFile(output_path, GENERIC_WRITE);
+  HANDLE err = errors != nullptr ? InheritedFile(errors_path, GENERIC_WRITE)
+                                 : GetStdHandle(STD_ERROR_HANDLE);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = err;
   PROCESS_INFORMATION process = {};
   std::fflush(nullptr);
   RunResult result;
@@ -127,9 +131,14 @@ RunResult RunProcess(std::wstring command, std::string_view input) {
   }
   CloseHandle(in);
   CloseHandle(out);
+  if (errors != nullptr) {
+    CloseHandle(err);
+    *errors = WithPosixLineEnds(FileBytes(errors_path));
+  }
   result.output = WithPosixLineEnds(FileBytes(output_path));
   DeleteFileW(input_path.c_str());
   DeleteFileW(output_path.c_str());
+  DeleteFileW(errors_path.c_str());
   return result;
 }
 
@@ -220,6 +229,20 @@ RunResult RunTool(std::string_view input) {
   // runs have left their files in the directory already.
   if (!Variable(kChildCallVariable).empty()) return RunResult{};
   return RunProcess(L"\"" + tool_path + L"\"", input);
+}
+
+// Each word in double quotes, which the tests' words never hold.
+RunResult RunToolWith(const std::vector<std::string>& words,
+                      std::string_view input) {
+  if (!Variable(kChildCallVariable).empty()) return RunResult{};
+  std::wstring command = L"\"" + tool_path + L"\"";
+  for (const std::string& word : words) {
+    command += L" \"" + std::filesystem::path(word).wstring() + L"\"";
+  }
+  std::string errors;
+  RunResult result = RunProcess(command, input, &errors);
+  result.errors = errors;
+  return result;
 }
 
 }  // namespace vortrane

@@ -24,9 +24,9 @@ constexpr cc_t kFollowingCodeWait = 1;
 termios saved_terminal;
 volatile sig_atomic_t terminal_altered = 0;
 
-void WriteAll(const char* bytes, std::size_t count) {
+void WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
-    ssize_t written = write(STDOUT_FILENO, bytes, count);
+    ssize_t written = write(fd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
     // A console that takes no more output leaves nowhere to say so; the
     // files the run writes do not depend on it.
@@ -106,7 +106,10 @@ bool ReadInputByte(std::uint8_t* byte) {
 }
 
 void FlushConsole() {
-  WriteAll(pending_console_output.data(), pending_console_output.size());
+  const int fd = pending_console_stream == ConsoleStream::kError
+                     ? STDERR_FILENO
+                     : STDOUT_FILENO;
+  WriteAll(fd, pending_console_output.data(), pending_console_output.size());
   pending_console_output.clear();
 }
 

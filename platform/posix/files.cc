@@ -266,10 +266,17 @@ bool IsRegularFile(const char* name) {
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The mode of a new file: what the user's umask leaves of 0666. In the
+// browser's in-memory file system there is no user, and the umask that
+// emscripten starts with, 0777, would leave every new file unreadable.
 mode_t NewFileMode() {
+#ifdef __EMSCRIPTEN__
+  return 0666;
+#else
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+#endif
 }
 
 // An output that replaces a regular file keeps that file's permissions, as
@@ -501,6 +508,32 @@ void CommitOutput(FileHandle file) {
   ByteString name = slot.name;
   FreeSlot(file);
   SyncDirectory(name);
+}
+
+void DiscardOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (Injected(EIO) || fsync(slot.fd) != 0) {
+    FailWithErrno(slot.name, "cannot write");
+  }
+  const int closed = close(slot.fd);
+  slot.fd = -1;
+  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  if (unlink(slot.temp_path) != 0) {
+    FailWithErrno(slot.name, "cannot remove its temporary file");
+  }
+  // The rename of a commit would fail on a directory of the output's name.
+  struct stat status;
+  if (stat(slot.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    FailWithErrno(slot.name, "cannot replace");
+  }
+  FreeSlot(file);
+}
+
+void EnterDirectory(const ByteString& directory) {
+  if (chdir(directory.c_str()) != 0) {
+    FailWithErrno(directory, "cannot change into");
+  }
 }
 
 void DiscardUnfinishedOutputs() {

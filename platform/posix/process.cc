@@ -1,11 +1,13 @@
-// The end of the process on POSIX, and the signals that end it early: an
-// interrupted run must leave no temporary file and no altered terminal.
+// The start and the end of the process on POSIX, and the signals that end
+// it early: an interrupted run must leave no temporary file and no altered
+// terminal.
 #include <signal.h>
 
 #include <csignal>
 #include <cstdlib>
 
 #include "platform/internal.h"
+#include "platform/platform.h"
 
 namespace vortrane {
 namespace {
@@ -39,5 +41,10 @@ const bool signals_handled = [] {
 }  // namespace
 
 void EndProcess(int code) { std::exit(code); }
+
+std::vector<ByteString> CommandLineWords(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<ByteString>(argv + 1, argv + argc);
+}
 
 }  // namespace vortrane

@@ -127,7 +127,9 @@ bool ReadInputByte(std::uint8_t* byte) {
 }
 
 void FlushConsole() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE out = GetStdHandle(pending_console_stream == ConsoleStream::kError
+                                ? STD_ERROR_HANDLE
+                                : STD_OUTPUT_HANDLE);
   if (IsConsole(out)) {
     WriteToConsoleWindow(out, pending_console_output);
   } else {

@@ -489,6 +489,32 @@ void CommitOutput(FileHandle file) {
   FreeSlot(file);
 }
 
+void DiscardOutput(FileHandle file) {
+  const OutputsHeld held;
+  FileSlot& slot = Slot(file);
+  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  BOOL closed = CloseHandle(slot.handle);
+  slot.handle = INVALID_HANDLE_VALUE;
+  if (!closed || Injected(kInjectedError)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  if (!DeleteFileW(slot.temp_path)) {
+    FailWithLastError(slot.name, "cannot remove its temporary file");
+  }
+  // The move of a commit would fail on a directory of the output's name.
+  if (IsDirectory(WideFromUtf8(slot.name)))
+    FailOnFile(slot.name, "cannot replace: Is a directory");
+  FreeSlot(file);
+}
+
+void EnterDirectory(const ByteString& directory) {
+  if (!SetCurrentDirectoryW(WideFromUtf8(directory).c_str())) {
+    FailWithLastError(directory, "cannot change into");
+  }
+}
+
 void HoldOutputsUntilExit() { EnterCriticalSection(&OutputsSection()); }
 
 void DiscardUnfinishedOutputs() {

@@ -1,0 +1,84 @@
+// The order of a run on one savefile, the same for the dialogue and the
+// commands: name the save, scan it, take the work memory, classify the
+// tags, then do the work chosen and end.
+#include <string>
+
+#include "armies/armies.h"
+#include "driver/driver.h"
+#include "scanner/scanner.h"
+
+namespace vortrane {
+
+ByteString SaveNumberText;
+
+namespace {
+
+// The work buffer and the margin the memory manager needs beside it.
+constexpr std::uint32_t kWorkMemoryNeeded = 64528;
+constexpr std::string_view kCheckPassed =
+    "A build would write savegame.x; nothing was written.";
+
+// Too little memory ends the run without a word: nothing has been written.
+void AllocateWorkBuffer() {
+  if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(0);
+  WorkBuffer = AllocateBlock(WorkBufferSize);
+  if (WorkBuffer == nullptr) EndProgram(0);
+}
+
+void DoWork(Work work) {
+  switch (work) {
+    case Work::kExtract:
+      ExtractArmies();
+      break;
+    case Work::kBuild:
+      BuildSave();
+      break;
+    case Work::kCheck:
+      BuildSaveThen(DiscardOutput);
+      WriteLine(kCheckPassed);
+      break;
+    case Work::kShow:
+      ShowSaveMap();
+      break;
+  }
+}
+
+}  // namespace
+
+bool NameSave(std::string_view typed) {
+  const ByteString number = TrimBlanks(typed.substr(0, kMaxTextLength));
+  if (!IsValidSaveNumber(number)) return false;
+  // Cut to the longest name, the number would name another savefile.
+  if (SavePrefix.size() + number.size() > kMaxTextLength) {
+    WriteWarningLine(
+        JoinText({"The save number is too long: a savefile's "
+                  "name holds at most ",
+                  std::to_string(kMaxTextLength), " characters."}));
+    EndProgram(1);
+  }
+  SaveNumberText = number;
+  ArmyFilePrefix[0] = SaveNumberText[0];
+  SaveName = JoinText({SavePrefix, SaveNumberText});
+  return true;
+}
+
+void FindArmyTags() {
+  ScanInputName = SaveName;
+  ScanPattern = ByteString(ArmyTag);
+  ByteHook = MatchStep;
+  MatchHook = RecordMatch;
+  ScanFile();
+}
+
+void RunOnSave(const std::function<Work()>& choose_work) {
+  ClearArmyIndex();
+  FindArmyTags();
+  AllocateWorkBuffer();
+  ClassifyEntries();
+  DoWork(choose_work());
+  ReleaseBlock(WorkBuffer);
+  WorkBuffer = nullptr;
+  EndProgram(0);
+}
+
+}  // namespace vortrane
