@@ -237,6 +237,76 @@ TEST_F(RebuildTest, AFifthArmyBehindAFullTableKeepsItsTag) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
 
+struct InsideTheFourthCase {
+  const char* name;
+  bool fourth_ends_odd;
+  const char* tail;
+};
+
+void PrintTo(const InsideTheFourthCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AFifthArmyInsideTheFourth
+    : public RebuildTest,
+      public ::testing::WithParamInterface<InsideTheFourthCase> {};
+
+// Head, the four armies with their pad bytes, and the tail.
+std::string SaveOf(const std::vector<std::string>& armies,
+                   const std::string& tail) {
+  std::string save = "head";
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    if (i > 0 && save.size() % 2 != 0) save.push_back('\0');
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  }
+  return save + tail;
+}
+
+// The fifth army stands at the end of the fourth's data, and its length
+// reaches ten bytes past the fourth's end, into the tail: the tail then
+// begins inside that army, and neither a pad byte nor a dropped byte may
+// come between the two.
+TEST_P(AFifthArmyInsideTheFourth, KeepsTheBytesThatReachIntoTheTail) {
+  const InsideTheFourthCase& c = GetParam();
+  const std::string fifth_data = ArmyData("fifth");
+  const std::string fifth =
+      ArmyRecord('5', fifth_data, static_cast<int>(fifth_data.size()) + 10);
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four " + fifth);
+  if ((SaveOf(armies, "").size() % 2 != 0) != c.fourth_ends_odd) {
+    armies[3] = ArmyData("four! " + fifth);
+  }
+  const std::string save = SaveOf(armies, c.tail);
+  RunResult run = Build(save, armies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFifthArmyInsideTheFourth,
+    ::testing::Values(
+        InsideTheFourthCase{"EvenEndAndATailThatSeemsToBeginWithAPad", false,
+                            "rest of the fifth, then the save"},
+        InsideTheFourthCase{"OddEndAndATailThatBeginsWithTheMarker", true,
+                            "MORE OF THE FIFTH, then the save"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The fourth army's text ends with a stray tag, an army digit and four
+// bytes; the tail's first byte, at an even offset, would be dropped as a
+// pad byte, and the army mark behind it would make that stray tag a fifth
+// army. The tail is written as it stands instead.
+TEST_F(RebuildTest, AStrayTagAcrossTheTailsStartStaysAsItWas) {
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four RMY1abcd");
+  if (SaveOf(armies, "").size() % 2 != 0) {
+    armies[3] = ArmyData("four! RMY1abcd");
+  }
+  const std::string save = SaveOf(armies, "x" + ArmyData("in the tail"));
+  RunResult run = Build(save, armies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
 TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {
   std::vector<std::string> armies = FourArmies();
   armies[1] = ArmyData(std::string(65535 - 6, 'x'));

@@ -395,6 +395,13 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 
+// Windows has no call that copies a stretch of one open file into another;
+// the bytes pass through the buffer.
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size) {
+  CopyThroughBuffer(from, to, count, buffer, buffer_size);
+}
+
 // The output's own handle writes to the file, so it is shared for writing;
 // and for deleting, so that the sweep of unfinished outputs can remove the
 // file while it is open here: it goes when this handle is closed, at the
