@@ -494,14 +494,24 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
-void CommitOutput(FileHandle file) {
-  FileSlot& slot = Slot(file);
+namespace {
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
   if (Injected(EIO) || fsync(slot.fd) != 0) {
     FailWithErrno(slot.name, "cannot write");
   }
   const int closed = close(slot.fd);
   slot.fd = -1;
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+}
+
+}  // namespace
+
+void CommitOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
@@ -512,12 +522,7 @@ void CommitOutput(FileHandle file) {
 
 void DiscardOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
-  if (Injected(EIO) || fsync(slot.fd) != 0) {
-    FailWithErrno(slot.name, "cannot write");
-  }
-  const int closed = close(slot.fd);
-  slot.fd = -1;
-  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  FinishWriting(slot);
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }
