@@ -29,7 +29,6 @@ constexpr int kMaxOpenFiles = 8;
 // (StartWriteback), and the most bytes one copy between files is asked for,
 // so that the disk's writes start as the copy goes on.
 constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
-constexpr std::int64_t kMaxCopyChunk = kWritebackStretch;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -169,7 +168,7 @@ std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count && !from.ends_early && !to.disk_full) {
     auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(count - done, kMaxCopyChunk));
+        std::min<std::int64_t>(count - done, kWritebackStretch));
     switch (InjectedWriteFault()) {
       case WriteFate::kStored:
         break;
