@@ -699,3 +699,30 @@ describe('the page, as a new player tries it', () => {
     }
   });
 });
+
+describe('the page on a narrow screen', () => {
+  test('keeps the catalogue, the save number and the tag marks readable at 420 px', async () => {
+    const tab = await openPage();
+    await tab.page.setViewport({ width: 420, height: 900 });
+    await openSave(tab, 'savegame.3', sampleSave);
+    const layout = await tab.page.evaluate(() => {
+      const box = (element) => element.getBoundingClientRect();
+      const middle = (element) => (box(element).top + box(element).bottom) / 2;
+      const sameLine = (a, b) => middle(a) > box(b).top && middle(a) < box(b).bottom;
+      const label = (id) => document.querySelector(`label[for=${id}]`);
+      const marks = Array.from(document.querySelectorAll('#map-picture path'), (mark) => box(mark).height);
+      return {
+        pageWidth: document.documentElement.scrollWidth,
+        moneyRight: box(document.getElementById('catalogue-money')).right,
+        labelsBesideBoxes: ['savefile', 'savenumber'].filter((id) => sameLine(label(id), document.getElementById(id))),
+        smallestMark: Math.min(...marks),
+      };
+    });
+    assert.ok(layout.pageWidth <= 420, `the page is ${layout.pageWidth} px wide`);
+    assert.ok(layout.moneyRight <= 420, `the money ends at ${layout.moneyRight} px`);
+    assert.deepEqual(layout.labelsBesideBoxes, ['savefile', 'savenumber']);
+    // A mark should be at least as high as a line of small print.
+    assert.ok(layout.smallestMark >= 10, `a tag mark ${layout.smallestMark} px high`);
+    await tab.finish();
+  });
+});
