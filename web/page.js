@@ -310,7 +310,7 @@
       return `Army ${number}, line ${encoded.line}: ${describeCharacter(encoded.character)} is not a character of code page 437; change it before building.`;
     }
     if (encoded.bytes.length > kMaxArmyLength) {
-      return `Army ${number} is ${countOf(encoded.bytes.length, 'byte')} long; an army record holds at most ${countOf(kMaxArmyLength, 'byte')}: shorten it before building.`;
+      return `Army ${number} is longer than an army record holds, ${countOf(kMaxArmyLength, 'byte')}: shorten it before building.`;
     }
     return '';
   }

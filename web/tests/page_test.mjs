@@ -179,6 +179,18 @@ async function chooseFromKeyboard(tab, id, paths) {
   });
 }
 
+// Types a save number over the one shown and leaves the box, as a player does.
+async function typeSaveNumber(tab, number) {
+  await tabTo(tab.page, 'savenumber');
+  await tab.done(async () => {
+    await tab.page.keyboard.down('Control');
+    await tab.page.keyboard.press('KeyA');
+    await tab.page.keyboard.up('Control');
+    await tab.page.keyboard.type(number);
+    await tab.page.keyboard.press('Tab');
+  });
+}
+
 function asText(content) {
   return Buffer.from(content).toString('latin1');
 }
@@ -327,14 +339,7 @@ describe('the page', () => {
     await tab.page.keyboard.press('Enter');
     // A slip first: the tool refuses the number, and the edit stays.
     for (const number of ['5x', '5']) {
-      await tabTo(tab.page, 'savenumber');
-      await tab.done(async () => {
-        await tab.page.keyboard.down('Control');
-        await tab.page.keyboard.press('KeyA');
-        await tab.page.keyboard.up('Control');
-        await tab.page.keyboard.type(number);
-        await tab.page.keyboard.press('Tab');
-      });
+      await typeSaveNumber(tab, number);
       const refused = await tab.page.$eval('#build', (button) => button.disabled);
       assert.equal(refused, number === '5x', `build offered for ${number}`);
     }
@@ -447,17 +452,6 @@ async function dropFiles(tab, selector, files) {
       files.map(({ name, content }) => ({ name, base64: Buffer.from(content).toString('base64') })),
     ),
   );
-}
-
-async function typeSaveNumber(tab, number) {
-  await tabTo(tab.page, 'savenumber');
-  await tab.done(async () => {
-    await tab.page.keyboard.down('Control');
-    await tab.page.keyboard.press('KeyA');
-    await tab.page.keyboard.up('Control');
-    await tab.page.keyboard.type(number);
-    await tab.page.keyboard.press('Tab');
-  });
 }
 
 async function shownState(page) {
@@ -670,7 +664,7 @@ describe('the page, as a new player tries it', () => {
             document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
           }),
         mend: (page) => page.keyboard.down('Control').then(() => page.keyboard.press('KeyZ')).then(() => page.keyboard.up('Control')),
-        note: /^Army 2 is 70,\d{3} bytes long; an army record holds at most 65,535 bytes/,
+        note: /^Army 2 is longer than an army record holds, 65,535 bytes/,
       },
     ];
     for (const { what, spoil, mend, note } of cases) {
