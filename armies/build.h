@@ -50,19 +50,29 @@ void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
 
 // --- The read-back -----------------------------------------------------------
 
-// A checksum of bytes given in pieces of any size: two sums of their 8-byte
-// words, Fletcher's checksum widened to 64 bits, and their count. A changed
-// byte changes the plain sum by less than 2^64 and never by 0, so it is
-// always caught; the second sum, which counts each word once for every word
-// from it to the end, also catches words moved or swapped.
-struct Checksum {
-  std::uint64_t sum = 0;
-  std::uint64_t weighted = 0;
-  std::uint64_t length = 0;
-  std::uint8_t partial[8] = {};  // the bytes of a word not yet whole
+// What the build writes to "savegame.x", in order, one piece after the
+// other: bytes of its own (a pad byte, a header), or a stretch of a file
+// (the savefile's head and tail, an army file's text). The read-back
+// compares the written file with these as it reads it.
+struct WrittenPiece {
+  ByteString file;  // empty for bytes of the build's own
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::uint8_t bytes[ArmyHeaderSize] = {};  // where `file` is empty
+};
 
-  void Add(const std::uint8_t* bytes, std::size_t count);
-  bool operator==(const Checksum&) const = default;
+struct WrittenPlan {
+  // A head, four armies of a pad byte, a header and a text each, a pad
+  // byte and the tail.
+  static constexpr int kMostPieces = 1 + 3 * ArmiesBeforeTail + 2;
+  WrittenPiece pieces[kMostPieces];
+  int piece_count = 0;
+
+  // `length` is at most ArmyHeaderSize.
+  void AddBytes(const std::uint8_t* bytes, std::size_t length);
+  // A stretch right behind the last one, in the same file, lengthens it.
+  void AddStretch(const ByteString& file, std::int64_t offset,
+                  std::int64_t length);
 };
 
 // Where the build wrote the record of an army: the offset of its tag and
@@ -77,7 +87,7 @@ struct ArmyPlace {
 // not hold the bytes of `written`; warns where the armies it holds are not
 // the rebuilt ones at `places`, so that an extraction would number them
 // differently. Leaves the army index as it found it.
-void ReadBack(FileHandle output, const Checksum& written,
+void ReadBack(FileHandle output, const WrittenPlan& written,
               const ArmyPlace (&places)[ArmiesBeforeTail]);
 
 }  // namespace vortrane

@@ -1,7 +1,12 @@
 // The read-back of "savegame.x" before it replaces anything: one pass of
-// the scanner over the written file takes every byte into a checksum and
-// every army tag into the army index, as for a savefile; then the file must
-// hold the bytes written, and the rebuilt armies where they were written.
+// the scanner over the written file compares every byte, as it comes into
+// the window, with the byte the build meant to write there, and takes every
+// army tag into the army index, as for a savefile; then the file must hold
+// the rebuilt armies where they were written.
+//
+// What the build meant to write is read again from where it came from,
+// the savefile and the army files, so that bytes the system copied between
+// the files without passing them through the program are checked as well.
 #include <algorithm>
 #include <cstring>
 
@@ -11,19 +16,83 @@
 namespace vortrane {
 namespace {
 
-// The read-back's own step: it takes the bytes that have come into the
-// window since its last call into the checksum, then finds the tags as
+// The bytes the build meant to write, given out in order, in pieces of any
+// size, through a buffer of their own.
+class PlannedBytes {
+ public:
+  PlannedBytes(const WrittenPlan& plan, std::uint8_t* buffer)
+      : plan_(plan), buffer_(buffer) {}
+  PlannedBytes(const PlannedBytes&) = delete;
+  PlannedBytes& operator=(const PlannedBytes&) = delete;
+
+  // Whether the next `count` bytes are those at `read`.
+  bool Match(const std::uint8_t* read, std::size_t count) {
+    while (count > 0) {
+      if (piece_ == plan_.piece_count) return false;
+      const WrittenPiece& piece = plan_.pieces[piece_];
+      const auto compared = static_cast<std::size_t>(std::min<std::int64_t>(
+          {static_cast<std::int64_t>(count), piece.length - done_,
+           static_cast<std::int64_t>(WorkBufferSize)}));
+      if (std::memcmp(read, Next(piece, compared), compared) != 0) {
+        return false;
+      }
+      read += compared;
+      count -= compared;
+      done_ += static_cast<std::int64_t>(compared);
+      if (done_ == piece.length) NextPiece();
+    }
+    return true;
+  }
+  bool AtEnd() const { return piece_ == plan_.piece_count; }
+  // Closes the file of the piece given out last. A run that ends before
+  // closes every file itself.
+  void Close() {
+    if (open_) CloseFile(file_);
+    open_ = false;
+  }
+
+ private:
+  const std::uint8_t* Next(const WrittenPiece& piece, std::size_t count) {
+    if (piece.file.empty()) return piece.bytes + done_;
+    if (!open_) {
+      file_ = OpenInput(piece.file);
+      open_ = true;
+      SetPosition(file_, piece.offset);
+    }
+    ReadExactly(file_, buffer_, count);
+    return buffer_;
+  }
+  void NextPiece() {
+    if (open_) CloseFile(file_);
+    open_ = false;
+    ++piece_;
+    done_ = 0;
+  }
+
+  const WrittenPlan& plan_;
+  std::uint8_t* buffer_;
+  int piece_ = 0;
+  std::int64_t done_ = 0;  // of the piece
+  FileHandle file_ = 0;
+  bool open_ = false;
+};
+
+// The read-back's own step: it compares the bytes that have come into the
+// window since its last call with those planned, then finds the tags as
 // MatchStep does. The window holds them unchanged when the pass begins,
 // which is when they are new.
-Checksum read_checksum;
+PlannedBytes* planned = nullptr;
+bool read_as_written = true;
 std::int64_t read_through = 0;
 
 void ReadBackStep() {
   const std::int64_t window_end = ScanBase + ScanFill;
   if (window_end > read_through) {
     const std::int64_t first_new = read_through - ScanBase + 1;
-    read_checksum.Add(ScanBuffer + first_new,
-                      static_cast<std::size_t>(window_end - read_through));
+    read_as_written =
+        read_as_written &&
+        planned->Match(ScanBuffer + first_new,
+                       static_cast<std::size_t>(window_end - read_through));
     read_through = window_end;
   }
   MatchStep();
@@ -59,9 +128,12 @@ void RestoreIndex(const SavedIndex& saved) {
   TagsPassedOver = saved.tags_passed_over;
 }
 
-// Scans the output as a savefile, into the army index; returns the checksum
-// of the bytes read.
-Checksum ScanOutput(FileHandle output) {
+// Scans the output as a savefile, into the army index; returns whether it
+// holds the bytes planned, and no more.
+bool ScanOutput(FileHandle output, const WrittenPlan& written) {
+  // Kept for the whole run, so that a run that ends in the middle of the
+  // read-back leaves nothing to release.
+  static std::uint8_t buffer[WorkBufferSize];
   const Hook byte_hook = ByteHook;
   const Hook match_hook = MatchHook;
   const ByteString pattern = ScanPattern;
@@ -69,15 +141,19 @@ Checksum ScanOutput(FileHandle output) {
   ScanPattern = ByteString(ArmyTag);
   ByteHook = ReadBackStep;
   MatchHook = RecordMatch;
-  read_checksum = Checksum{};
+  PlannedBytes bytes(written, buffer);
+  planned = &bytes;
+  read_as_written = true;
   read_through = 0;
   // The work buffer is free while the output is read.
   static_assert(WorkBufferSize == kScanBufferSize);
   ScanOpenFile(OpenUnfinishedOutput(output), WorkBuffer);
+  bytes.Close();
+  planned = nullptr;
   ByteHook = byte_hook;
   MatchHook = match_hook;
   ScanPattern = pattern;
-  return read_checksum;
+  return read_as_written && bytes.AtEnd();
 }
 
 void ClassifyOutput(FileHandle output) {
@@ -112,33 +188,33 @@ int FirstMisplacedArmy(const ArmyPlace (&places)[ArmiesBeforeTail]) {
 
 }  // namespace
 
-void Checksum::Add(const std::uint8_t* bytes, std::size_t count) {
-  constexpr std::size_t kWord = sizeof partial;
-  const auto add_word = [this](const std::uint8_t* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, kWord);
-    sum += word;
-    weighted += sum;
-  };
-  const std::size_t filled = length % kWord;
-  length += count;
-  if (filled > 0) {
-    const std::size_t taken = std::min(count, kWord - filled);
-    std::memcpy(partial + filled, bytes, taken);
-    bytes += taken;
-    count -= taken;
-    if (filled + taken < kWord) return;
-    add_word(partial);
-    std::memset(partial, 0, kWord);
-  }
-  for (; count >= kWord; bytes += kWord, count -= kWord) add_word(bytes);
-  std::memcpy(partial, bytes, count);
+void WrittenPlan::AddBytes(const std::uint8_t* bytes, std::size_t length) {
+  WrittenPiece& piece = pieces[piece_count++];
+  piece.length = static_cast<std::int64_t>(length);
+  std::memcpy(piece.bytes, bytes, length);
 }
 
-void ReadBack(FileHandle output, const Checksum& written,
+void WrittenPlan::AddStretch(const ByteString& file, std::int64_t offset,
+                             std::int64_t length) {
+  if (length == 0) return;
+  if (piece_count > 0) {
+    WrittenPiece& last = pieces[piece_count - 1];
+    if (!last.file.empty() && last.file == file &&
+        last.offset + last.length == offset) {
+      last.length += length;
+      return;
+    }
+  }
+  WrittenPiece& piece = pieces[piece_count++];
+  piece.file = file;
+  piece.offset = offset;
+  piece.length = length;
+}
+
+void ReadBack(FileHandle output, const WrittenPlan& written,
               const ArmyPlace (&places)[ArmiesBeforeTail]) {
   const SavedIndex saved = SaveIndex();
-  if (!(ScanOutput(output) == written)) {
+  if (!ScanOutput(output, written)) {
     RestoreIndex(saved);
     FailOnFile(ByteString(RebuiltSaveName),
                "does not read back as it was written, so it replaces "

@@ -9,6 +9,7 @@
 // what an editor seems to have done to an army file is warned of; and the
 // written file is read back before it replaces anything.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "armies/build.h"
@@ -17,33 +18,43 @@ namespace vortrane {
 namespace {
 
 // The output and what the read-back needs to know of it.
+// The bytes before the tail whose army tags the tail's bytes can complete:
+// a tag that begins there has its probe reach into the tail.
+constexpr std::size_t kJunctionSize = ArmyProbeSize - 1;
+
 struct RebuiltSave {
   FileHandle file;
-  Checksum written;
+  WrittenPlan written;
   ArmyPlace armies[ArmiesBeforeTail];
+  // The last bytes written, as many as kJunctionSize.
+  std::uint8_t last[kJunctionSize] = {};
+  std::size_t last_count = 0;
 };
+
+void Write(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
+  WriteBlock(out.file, from, count);
+  const std::size_t kept = std::min(count, kJunctionSize);
+  const std::size_t moved = std::min(out.last_count, kJunctionSize - kept);
+  std::memmove(out.last, out.last + out.last_count - moved, moved);
+  std::memcpy(out.last + moved, from + count - kept, kept);
+  out.last_count = moved + kept;
+}
 
 bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
 }
 
 void Emit(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
-  out.written.Add(from, count);
-  WriteBlock(out.file, from, count);
+  out.written.AddBytes(from, count);
+  Write(out, from, count);
 }
 
-// Copies `count` bytes from the input's position to the output, through the
-// work buffer from its first byte, noting their traits where asked.
-void CopyBytes(FileHandle from, RebuiltSave& out, std::int64_t count,
-               TextTraits* traits = nullptr) {
-  while (count > 0) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
-    ReadExactly(from, WorkBuffer, chunk);
-    if (traits != nullptr) traits->Note(WorkBuffer, chunk);
-    Emit(out, WorkBuffer, chunk);
-    count -= static_cast<std::int64_t>(chunk);
-  }
+// Copies `count` bytes of the file `name`, open as `from` at `offset`, to
+// the output; the system may copy them without the work buffer.
+void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
+                 std::int64_t offset, std::int64_t count) {
+  out.written.AddStretch(name, offset, count);
+  CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
 }
 
 // The size of an open army file, which must fit a record's length field.
@@ -119,8 +130,23 @@ void WriteHead(RebuiltSave& out) {
       std::find_if(ArmyTable, ArmyTable + EntryCount,
                    [](const ArmyEntry& e) { return e.Number == 1; });
   FileHandle save = OpenInput(SaveName);
-  CopyBytes(save, out, first->Offset);
+  CopyStretch(out, save, SaveName, 0, first->Offset);
   CloseFile(save);
+}
+
+// Copies the army file's text to the output through the work buffer,
+// noting its traits on the way.
+void CopyArmyText(RebuiltSave& out, FileHandle army, const ByteString& name,
+                  std::int64_t size, TextTraits& traits) {
+  out.written.AddStretch(name, 0, size);
+  for (std::int64_t count = size; count > 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
+    ReadExactly(army, WorkBuffer, chunk);
+    traits.Note(WorkBuffer, chunk);
+    Write(out, WorkBuffer, chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
 }
 
 void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
@@ -146,7 +172,7 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
       0};
   Emit(out, header, sizeof header);
   TextTraits edited;
-  CopyBytes(army, out, size, &edited);
+  CopyArmyText(out, army, name, size, edited);
   CloseFile(army);
   WarnOfEditorDamage(name, record, edited);
   if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
@@ -156,13 +182,67 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   }
 }
 
+// True where an army from the fifth on begins before the tail, inside the
+// fourth army, and reaches past the fourth army's end.
+bool TailBeginsInsideAnArmy() {
+  return std::any_of(
+      ArmyTable, ArmyTable + EntryCount, [](const ArmyEntry& entry) {
+        return entry.Number > ArmiesBeforeTail && entry.Offset < TailStart &&
+               entry.Offset + ArmyHeaderSize + entry.Length > TailStart;
+      });
+}
+
+// The army tags that begin in `junction` before `at` and whose probes reach
+// past it: where each stands and whether it passes the validity test.
+std::uint32_t TagsAcross(const std::uint8_t* junction, std::size_t at,
+                         std::size_t count) {
+  std::uint32_t tags = 0;
+  for (std::size_t p = 0; p < at; ++p) {
+    const std::uint8_t* tag = junction + p;
+    if (p + ArmyTag.size() > count ||
+        !std::equal(ArmyTag.begin(), ArmyTag.end(), tag)) {
+      continue;
+    }
+    const bool valid = p + ArmyProbeSize <= count && IsArmyRecord(tag);
+    tags |= (valid ? 3u : 1u) << (2 * p);
+  }
+  return tags;
+}
+
+// Whether the pad byte put before the tail, or the first byte dropped from
+// it, leaves the army tags across the tail's start as they stand: the
+// bytes before the tail and the tail's first bytes may form a tag, or a
+// valid record, that a byte more or less would make or unmake.
+bool PadChangeKeepsTags(const RebuiltSave& out, const std::uint8_t* tail,
+                        std::size_t count, bool pad) {
+  std::uint8_t as_they_stand[2 * kJunctionSize + 1];
+  std::uint8_t changed[2 * kJunctionSize + 1];
+  const std::size_t before = out.last_count;
+  const std::size_t taken = std::min(count, kJunctionSize + 1);
+  std::memcpy(as_they_stand, out.last, before);
+  std::memcpy(as_they_stand + before, tail, taken);
+  std::memcpy(changed, out.last, before);
+  std::size_t changed_count = before;
+  if (pad) changed[changed_count++] = PadByte;
+  const std::size_t from = pad ? 0 : 1;
+  const std::size_t rest =
+      std::min(taken - from, sizeof changed - changed_count);
+  std::memcpy(changed + changed_count, tail + from, rest);
+  changed_count += rest;
+  return TagsAcross(as_they_stand, before, before + taken) ==
+         TagsAcross(changed, before, changed_count);
+}
+
 // The tail's chunk that begins with TailMarker must start at an even offset;
 // a tail that does not begin with it begins with the pad byte before it,
 // which is kept or dropped to bring the marker there. A tail that begins
 // with an army record, the fifth right behind the fourth, has no pad byte
 // to drop: like the marker, the record must start at an even offset. The
 // record is told by its own bytes, not by the index, which may have passed
-// over its tag.
+// over its tag. And a tail that begins inside an army record, one that
+// stands in the fourth's data and reaches past its end, holds no pad byte
+// either: its bytes follow the fourth army's as they stand, or that army
+// would lose or gain one.
 void WriteTail(RebuiltSave& out) {
   if (TailLength == 0) return;
   FileHandle save = OpenInput(SaveName);
@@ -176,10 +256,20 @@ void WriteTail(RebuiltSave& out) {
       std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
   const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
   const bool odd = OutputPosition(out.file) % 2 != 0;
-  if (odd && has_no_pad) Emit(out, &PadByte, 1);
-  if (odd || has_no_pad) Emit(out, probe, 1);
-  Emit(out, probe + 1, probed - 1);
-  CopyBytes(save, out, TailLength - static_cast<std::int64_t>(probed));
+  const bool pad = odd && has_no_pad;
+  const bool drop = !odd && !has_no_pad;
+  const bool as_it_stands =
+      TailBeginsInsideAnArmy() ||
+      ((pad || drop) && !PadChangeKeepsTags(out, probe, probed, pad));
+  if (pad && !as_it_stands) Emit(out, &PadByte, 1);
+  // The probe's bytes, all or all but the first, are the tail's own.
+  const std::size_t dropped = drop && !as_it_stands ? 1 : 0;
+  out.written.AddStretch(SaveName,
+                         TailStart + static_cast<std::int64_t>(dropped),
+                         static_cast<std::int64_t>(probed - dropped));
+  WriteBlock(out.file, probe + dropped, probed - dropped);
+  CopyStretch(out, save, SaveName, TailStart + probed,
+              TailLength - static_cast<std::int64_t>(probed));
   CloseFile(save);
 }
 

@@ -42,6 +42,12 @@ struct ChildRun {
 // Runs argv[0] in `dir` with stdin from `input` and stdout to `output`.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& dir,
                   const std::string& input, const std::string& output);
+// As RunChild, after a sync outside the child's time: a program that
+// flushes its output would otherwise pay for the dirty pages of whatever
+// ran before it.
+ChildRun RunChildAfterSync(const std::vector<std::string>& argv,
+                           const std::string& dir, const std::string& input,
+                           const std::string& output);
 // The peak a child reports when it ends at once: what it inherits from this
 // process, below which no child's figure can go.
 std::int64_t LaunchFloorKib();

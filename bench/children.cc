@@ -54,6 +54,13 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& dir,
   return run;
 }
 
+ChildRun RunChildAfterSync(const std::vector<std::string>& argv,
+                           const std::string& dir, const std::string& input,
+                           const std::string& output) {
+  sync();
+  return RunChild(argv, dir, input, output);
+}
+
 std::int64_t LaunchFloorKib() {
   const pid_t child = fork();
   if (child < 0) return -1;

@@ -42,9 +42,12 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 };
 
 constexpr double kMaxScanOverFloor = 1.5;
-constexpr double kMaxExtractOverGrep = 1.0;
-constexpr double kMaxBuildOverCp = 2.0;
+constexpr double kMaxExtractOverGrep = 0.5;
+// The build flushes savegame.x before it puts it in place, so the copy it
+// is up against is one that reaches the disk too.
+constexpr double kMaxBuildOverDurableCopy = 1.1;
 constexpr double kMaxPeakGrowthKib = 1024;
+constexpr double kMaxPeakKib = 8192;
 
 // A limit of 0 marks a figure shown for comparison, not a goal.
 void Ratio(const char* what, const Figure& top, const Figure& bottom,
@@ -63,6 +66,16 @@ void Ratio(const char* what, const Figure& top, const Figure& bottom,
   const bool met = strictly ? ratio < limit : ratio <= limit;
   std::printf("  (goal %s %.1f)  %s\n", strictly ? "<" : "<=", limit,
               met ? "met" : "MISSED");
+}
+
+void Peak(const char* goal, const Figure& run) {
+  if (run.peak_rss_kib < 0) {
+    std::printf("%-46s not measured in this run\n", goal);
+    return;
+  }
+  std::printf("%-46s %9.0f KiB%30s(goal <= %.0f)  %s\n", goal, run.peak_rss_kib,
+              "", kMaxPeakKib,
+              run.peak_rss_kib <= kMaxPeakKib ? "met" : "MISSED");
 }
 
 void Growth(const char* goal, const Figure& small, const Figure& large) {
@@ -99,14 +112,16 @@ void RunAndReportGoals(const Plan& plan) {
         f["scan/read_floor" + scan], kMaxScanOverFloor, false);
   Ratio("extract run / grep -obaF RMY", f["run/extract" + large],
         f["run/grep" + large], kMaxExtractOverGrep, true);
-  Ratio("build run / cp", f["run/build" + large], f["run/cp" + large],
-        kMaxBuildOverCp, false);
   Ratio("build run / (cp, then sync of the copy)", f["run/build" + large],
-        f["run/cp+sync" + large], 0, false);
+        f["run/cp+sync" + large], kMaxBuildOverDurableCopy, false);
+  Ratio("build run / cp", f["run/build" + large], f["run/cp" + large], 0,
+        false);
   Growth("extract peak memory, large - small save", f["run/extract" + small],
          f["run/extract" + large]);
   Growth("build peak memory, large - small save", f["run/build" + small],
          f["run/build" + large]);
+  Peak("extract peak memory, large save", f["run/extract" + large]);
+  Peak("build peak memory, large save", f["run/build" + large]);
 }
 
 }  // namespace vortrane::bench

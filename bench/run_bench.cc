@@ -70,7 +70,8 @@ void Timed(benchmark::State& state, const ChildRun& run, const char* what) {
 
 void Extract(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(state, RunChild({VORTRANE_BINARY}, s.dir, s.extract, s.output),
+    Timed(state,
+          RunChildAfterSync({VORTRANE_BINARY}, s.dir, s.extract, s.output),
           "extract");
   }
   if (CountOf(s.output, "Wrote ") != kArmies) Fail("extract missed armies");
@@ -83,7 +84,7 @@ void Build(benchmark::State& state, const Scene& s) {
   }
   const std::string rebuilt = s.dir + "/" + kRebuilt;
   for (auto _ : state) {
-    Timed(state, RunChild({VORTRANE_BINARY}, s.dir, s.build, s.output),
+    Timed(state, RunChildAfterSync({VORTRANE_BINARY}, s.dir, s.build, s.output),
           "build");
     // The armies are unchanged, so the rebuilt save is the save itself.
     if (SizeOf(rebuilt) != SizeOf(s.save)) Fail("build wrote a wrong size");
@@ -94,28 +95,33 @@ void Build(benchmark::State& state, const Scene& s) {
 
 void Cat(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(state, RunChild({"cat", s.save}, s.dir, s.extract, "/dev/null"),
+    Timed(state,
+          RunChildAfterSync({"cat", s.save}, s.dir, s.extract, "/dev/null"),
           "cat");
   }
 }
 
 void Copy(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(state, RunChild({"cp", s.save, s.copy}, s.dir, s.extract, s.output),
+    Timed(state,
+          RunChildAfterSync({"cp", s.save, s.copy}, s.dir, s.extract, s.output),
           "cp");
     unlink(s.copy.c_str());
   }
 }
 
 // cp leaves its copy in the page cache, while the tool flushes what it
-// writes to the disk before it puts it in place: this copy does both.
+// writes to the disk before it puts it in place: this copy does both. The
+// sync of the copy follows at once: a sync in between would flush the copy
+// outside the time.
 void CopyAndSync(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    ChildRun run = RunChild({"cp", s.save, s.copy}, s.dir, s.extract, s.output);
-    const ChildRun sync =
+    ChildRun run =
+        RunChildAfterSync({"cp", s.save, s.copy}, s.dir, s.extract, s.output);
+    const ChildRun flush =
         RunChild({"sync", s.copy}, s.dir, s.extract, s.output);
-    run.seconds += sync.seconds;
-    run.succeeded = run.succeeded && sync.succeeded;
+    run.seconds += flush.seconds;
+    run.succeeded = run.succeeded && flush.succeeded;
     Timed(state, run, "cp and sync");
     unlink(s.copy.c_str());
   }
@@ -124,10 +130,10 @@ void CopyAndSync(benchmark::State& state, const Scene& s) {
 // grep's output goes to a file: with /dev/null it stops at the first match.
 void Grep(benchmark::State& state, const Scene& s) {
   for (auto _ : state) {
-    Timed(
-        state,
-        RunChild({"grep", "-obaF", "RMY", s.save}, s.dir, s.extract, s.output),
-        "grep");
+    Timed(state,
+          RunChildAfterSync({"grep", "-obaF", "RMY", s.save}, s.dir, s.extract,
+                            s.output),
+          "grep");
   }
   if (CountOf(s.output, ":RMY") != kArmies) Fail("grep missed tags");
 }

@@ -4,9 +4,11 @@
 // unchanged, no temporary file may be left, every army file and every kept
 // copy of one must hold what the layout rules give, and "savegame.x" must be
 // absent or exactly what they give. The rules are restated here from the
-// layout, independently of the program's own code. Where the input makes a file operation fail, the
-// run must end with exit code 1 and every file must be as it was or as the
-// rules give.
+// layout, independently of the program's own code. Where the input makes a
+// file operation fail, the run must end with exit code 1 and every file must
+// be as it was or as the rules give. After an extraction without a fault,
+// the army files it wrote must also come back unchanged from a build and a
+// second extraction, a property that restates no rule at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -47,8 +49,12 @@ std::uint16_t Le16At(const std::string& bytes, std::size_t at) {
 // more than the table holds.
 std::vector<std::size_t> TagOffsets(const std::string& save) {
   std::vector<std::size_t> tags;
-  for (std::size_t p = 0; p + 8 < save.size() && tags.size() < 30;) {
-    if (save[p] == 'R' && save.compare(p, 3, "RMY") == 0) {
+  for (std::size_t p = save.find('R');
+       p != std::string::npos && p + 8 < save.size() && tags.size() < 30;
+       p = save.find('R', p)) {
+    // The rest of the tag byte by byte: the fuzzer traces every memcmp,
+    // and a long stretch of "R" would spend most of its time there.
+    if (save[p + 1] == 'M' && save[p + 2] == 'Y') {
       tags.push_back(p);
       p += 3;
     } else {
@@ -62,6 +68,19 @@ bool IsValidRecordAt(const std::string& bytes, std::size_t p) {
   return p + 14 <= bytes.size() && bytes.compare(p, 3, "RMY") == 0 &&
          bytes[p + 3] >= '1' && bytes[p + 3] <= '8' &&
          bytes.compare(p + 8, 6, "[MERCA") == 0;
+}
+
+// Where "RMY" begins in the 13 bytes before `at`, and which of those tags
+// pass the validity test.
+std::vector<std::pair<std::size_t, bool>> TagsBefore(const std::string& bytes,
+                                                     std::size_t at) {
+  std::vector<std::pair<std::size_t, bool>> tags;
+  for (std::size_t p = at - 13; p < at; ++p) {
+    if (bytes.compare(p, 3, "RMY") == 0) {
+      tags.push_back({p, IsValidRecordAt(bytes, p)});
+    }
+  }
+  return tags;
 }
 
 Layout LayoutOf(const std::string& save) {
@@ -130,10 +149,26 @@ bool ExpectBuild(const std::string& save, const std::string& number,
     // The tail's first byte is a pad byte unless it is the marker or the
     // tag of a fifth army right behind the fourth, whether or not the
     // table had room for that tag.
+    // Nor where the tail begins inside a later army that stands in the
+    // fourth's data: its bytes then follow the fourth army's as they stand.
+    bool inside_army = false;
+    for (std::size_t i = 4; i < layout.armies.size(); ++i) {
+      const Army& army = layout.armies[i];
+      inside_army =
+          inside_army || (army.offset < layout.tail_start &&
+                          army.offset + 8 + army.length > layout.tail_start);
+    }
     const bool has_no_pad = tail[0] == 'M' || IsValidRecordAt(tail, 0);
     const bool odd = out.size() % 2 != 0;
-    if (odd && has_no_pad) out.push_back('\0');
-    out += (odd || has_no_pad) ? tail : tail.substr(1);
+    const std::string as_it_stands = out + tail;
+    std::string changed = as_it_stands;
+    if (odd && has_no_pad) changed = out + '\0' + tail;
+    if (!odd && !has_no_pad) changed = out + tail.substr(1);
+    // Nor where a pad byte more or less would make or unmake a tag, or a
+    // valid record, that begins in the 13 bytes before the tail.
+    const bool tags_kept =
+        TagsBefore(as_it_stands, out.size()) == TagsBefore(changed, out.size());
+    out = inside_army || !tags_kept ? as_it_stands : changed;
   }
   files["savegame.x"] = out;
   return true;
@@ -183,34 +218,94 @@ void CheckIndex(const Layout& layout) {
   }
 }
 
+// The names the scratch directory held when the harness last looked. They
+// are short enough to need no memory of their own, and the room for them
+// is taken once: an input that leaves more allocated than it freed is run
+// again by the fuzzer to look for a leak.
+std::vector<std::string> names_on_disk;
+
+void LookAtDirectory() { Names(&names_on_disk); }
+
+// The files of the input replace those of the input before.
+void PutDirectory(const Files& wanted) {
+  for (const std::string& name : names_on_disk) {
+    if (wanted.count(name) == 0 && std::remove(name.c_str()) != 0) {
+      std::abort();
+    }
+  }
+  names_on_disk.clear();
+  for (const auto& [name, bytes] : wanted) {
+    PutFile(name, bytes);
+    names_on_disk.push_back(name);
+  }
+}
+
+bool Holds(const Files& files, const std::string& name) {
+  const auto file = files.find(name);
+  return file != files.end() && FileHolds(name, file->second);
+}
+
 // After a failure each file is as it was or complete.
 void CheckDirectoryAfterFault(const Files& before, const Files& after) {
-  std::vector<std::string> names = Names();
+  LookAtDirectory();
   for (const auto& kept : before) {
-    if (!std::binary_search(names.begin(), names.end(), kept.first))
+    if (!std::binary_search(names_on_disk.begin(), names_on_disk.end(),
+                            kept.first)) {
       std::abort();
+    }
   }
-  for (const std::string& name : names) {
-    std::string bytes;
-    if (!GetFile(name, &bytes)) std::abort();
-    const auto old = before.find(name);
-    const auto wanted = after.find(name);
-    const bool as_before = old != before.end() && old->second == bytes;
-    const bool as_after = wanted != after.end() && wanted->second == bytes;
-    if (!as_before && !as_after) std::abort();
+  for (const std::string& name : names_on_disk) {
+    if (!Holds(before, name) && !Holds(after, name)) std::abort();
   }
 }
 
 void CheckDirectory(const Files& expected) {
-  std::vector<std::string> names = Names();
-  if (names.size() != expected.size()) std::abort();
-  for (const std::string& name : names) {
-    std::string bytes;
-    const auto wanted = expected.find(name);
-    if (wanted == expected.end() || !GetFile(name, &bytes) ||
-        bytes != wanted->second) {
-      std::abort();
-    }
+  LookAtDirectory();
+  if (names_on_disk.size() != expected.size()) std::abort();
+  for (const std::string& name : names_on_disk) {
+    if (!Holds(expected, name)) std::abort();
+  }
+}
+
+// The round trip of a player who builds from the army files just extracted
+// and extracts the built save again: every army file comes back with the
+// same bytes, the fifth and later ones too. Where the build warned, or a
+// scan passed over tags, the tool has said that this may not hold; nowhere
+// else may it fail. The check compares the tool only with itself, so a
+// wrong layout rule cannot hide behind its own restatement here.
+//
+// `found` is what the directory was found to hold after the extraction.
+void CheckRoundTrip(const std::string& number, const Files& found) {
+  const std::string& save = found.at("savegame." + number);
+  if (TagsPassedOver) return;
+  std::vector<const std::string*> extracted;
+  for (int army = 1; army <= ArmyCount; ++army) {
+    extracted.push_back(&found.at(ArmyName(number, army)));
+  }
+  ResetIndex(number);
+  TakeWarningLineCountForTesting();
+  const int built = RunFromSaveNumber(true);
+  const bool warned = TakeWarningLineCountForTesting() != 0;
+  if (built != 0 || warned || TagsPassedOver) {
+    LookAtDirectory();
+    return;
+  }
+  // An extraction gives what the savefile's bytes give: a build that gave
+  // them back unchanged has been extracted already.
+  if (FileHolds(ByteString(RebuiltSaveName), save)) {
+    LookAtDirectory();
+    return;
+  }
+  ClearArmyIndex();
+  SaveName = ByteString(RebuiltSaveName);
+  ArmyFilePrefix = "x-";
+  const int extracted_again = RunFromSaveNumber(false);
+  LookAtDirectory();
+  if (extracted_again != 0) std::abort();
+  if (TagsPassedOver) return;
+  if (ArmyCount != extracted.size()) std::abort();
+  for (int army = 1; army <= ArmyCount; ++army) {
+    if (!FileHolds(ArmyName("x", army), *extracted[army - 1])) std::abort();
   }
 }
 
@@ -218,22 +313,22 @@ void CheckDirectory(const Files& expected) {
 }  // namespace vortrane
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vortrane::EnterScratchDirectory();
   vortrane::SetEndProgramThrowsForTesting(true);
+  vortrane::names_on_disk.reserve(128);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace vortrane;
+  EnterScratchDirectory();
   const RunInput input = DecodeRunInput(data, size);
   const std::string number = kFuzzSaveNumbers[input.save_number];
   Files files = {{"savegame." + number, input.save}};
   for (std::size_t i = 0; i < input.army_files.size(); ++i) {
     files[ArmyName(number, i + 1)] = input.army_files[i];
   }
-  ClearDirectory();
-  for (const auto& [name, bytes] : files) PutFile(name, bytes);
+  PutDirectory(files);
 
   ResetIndex(number);
   SetFailingFileOperationForTesting(input.failing_operation);
@@ -258,5 +353,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (code != (completes ? 0 : 1)) std::abort();
   CheckDirectory(files);
+  if (!input.build) CheckRoundTrip(number, files);
   return 0;
 }

@@ -1,16 +1,17 @@
 // The fuzz targets' scratch directory and file access.
 #include "fuzz/scratch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vortrane {
 namespace {
@@ -35,6 +36,7 @@ std::string MakeScratchDirectory() {
 }  // namespace
 
 void EnterScratchDirectory() {
+  if (!scratch_dir.empty()) return;
   scratch_dir = MakeScratchDirectory();
   std::filesystem::current_path(scratch_dir);
   std::atexit(RemoveScratchDirectory);
@@ -43,30 +45,50 @@ void EnterScratchDirectory() {
   close(null_fd);
 }
 
-void ClearDirectory() {
-  for (const std::string& name : Names()) std::remove(name.c_str());
-}
-
+// Plain system calls: streams cost more than the run they feed.
 void PutFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.good()) std::abort();
-}
-
-bool GetFile(const std::string& name, std::string* bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), {});
-  return true;
-}
-
-std::vector<std::string> Names() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
+  const int fd =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t now = write(fd, bytes.data() + done, bytes.size() - done);
+    if (now <= 0) std::abort();
+    done += static_cast<std::size_t>(now);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  if (close(fd) != 0) std::abort();
+}
+
+bool FileHolds(const std::string& name, std::string_view bytes) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  if (fstat(fd, &status) != 0) std::abort();
+  bool same = static_cast<std::size_t>(status.st_size) == bytes.size();
+  // Compared a chunk at a time, so that no copy of the file is made.
+  static char chunk[1 << 16];
+  for (std::size_t done = 0; same;) {
+    const ssize_t now = read(fd, chunk, sizeof chunk);
+    if (now < 0) std::abort();
+    if (now == 0) break;
+    const auto count = static_cast<std::size_t>(now);
+    same = done + count <= bytes.size() &&
+           std::memcmp(chunk, bytes.data() + done, count) == 0;
+    done += count;
+  }
+  close(fd);
+  return same;
+}
+
+void Names(std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(".");
+  if (dir == nullptr) std::abort();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names->begin(), names->end());
 }
 
 }  // namespace vortrane

@@ -11,14 +11,17 @@ namespace vortrane {
 
 // Makes a fresh directory the current one for the rest of the process and
 // removes it at exit; the console output of the procedures goes nowhere.
+// Calls after the first do nothing. The targets call it with their first
+// input, not before: libFuzzer's -jobs writes each job's log into the
+// directory it was started in.
 void EnterScratchDirectory();
-// Removes every file of the current directory.
-void ClearDirectory();
 void PutFile(const std::string& name, std::string_view bytes);
-// The whole file, or nothing when there is no such file.
-bool GetFile(const std::string& name, std::string* bytes);
-// The names in the current directory, sorted.
-std::vector<std::string> Names();
+// Whether the file holds exactly `bytes`; false where there is no such
+// file.
+bool FileHolds(const std::string& name, std::string_view bytes);
+// The names in the current directory, sorted, in place of those `names`
+// held: a vector that has room for them takes no memory.
+void Names(std::vector<std::string>* names);
 
 }  // namespace vortrane
 

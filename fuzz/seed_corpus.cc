@@ -75,6 +75,14 @@ std::vector<Seed> RunSeeds() {
   nested[1] = ArmyData("text " + ArmyRecord('7', ArmyData("nested")));
   std::vector<std::string> many_tags = four;
   for (int i = 0; i < 40; ++i) many_tags[2] += " RMY";
+  // A DOS text with tabs, CR LF and a letter of code page 437 in the save,
+  // and army files as an editor may save them: blanks, bare LF, UTF-8.
+  const std::vector<std::string> dos = {ArmyData("\tone\t\x84\r\n"),
+                                        ArmyData("\ttwo\r\n"),
+                                        ArmyData("3\r\n"), ArmyData("4\t\r\n")};
+  const std::vector<std::string> damaged = {ArmyData("  one  \xC3\xA4\n"),
+                                            ArmyData("  two\n"),
+                                            ArmyData("3\n"), ArmyData("4  \n")};
 
   std::vector<Seed> seeds = {
       {Run(false, ArrangedSave("the head", four, "the tail"), four)},
@@ -100,6 +108,8 @@ std::vector<Seed> RunSeeds() {
       {Run(true, ArrangedSave("h", four, "t"), byte_order_mark)},
       {Run(true, ArrangedSave("h", four, "t"), nested)},
       {Run(true, ArrangedSave("h", four, "t"), many_tags)},
+      {Run(true, ArrangedSave("h", dos, "t"), damaged)},
+      {Run(false, ArrangedSave("h", dos, "t"), dos)},
   };
   for (bool odd : {false, true}) {
     for (const std::string& tail :

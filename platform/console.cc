@@ -14,6 +14,7 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 
 namespace {
 
+std::uint32_t warning_lines = 0;
 bool warnings_to_standard_error = false;
 
 void WritePadding(std::size_t text_length, int width) {
@@ -44,6 +45,7 @@ void WriteLine(std::string_view text) {
 // What stands before the warning goes out first, so that the two streams
 // keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
+  ++warning_lines;
   if (!warnings_to_standard_error) {
     WriteLine(text);
     return;
@@ -56,6 +58,12 @@ void WriteWarningLine(std::string_view text) {
 
 void SendWarningsToStandardError(bool to_standard_error) {
   warnings_to_standard_error = to_standard_error;
+}
+
+std::uint32_t TakeWarningLineCountForTesting() {
+  const std::uint32_t count = warning_lines;
+  warning_lines = 0;
+  return count;
 }
 
 ByteString ReadLine() {

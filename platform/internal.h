@@ -41,6 +41,11 @@ void HoldOutputsUntilExit();
 // The name an open file was opened or created under.
 const ByteString& FileName(FileHandle file);
 
+// CopyFileBytes where the system does not copy between files itself, or
+// for what it left to copy.
+void CopyThroughBuffer(FileHandle from, FileHandle to, std::int64_t count,
+                       std::uint8_t* buffer, std::size_t buffer_size);
+
 // The physical memory free now, in bytes; 0 when the system cannot tell.
 std::uint64_t AvailableMemory();
 

@@ -43,6 +43,9 @@ void WriteWarningLine(std::string_view text);
 // Sends what WriteWarningLine writes to standard error, or, with false,
 // back among the other lines.
 void SendWarningsToStandardError(bool to_standard_error);
+// The warning and failure lines written since the last call: for harnesses
+// that check what a run must do where it has warned of nothing.
+std::uint32_t TakeWarningLineCountForTesting();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.
@@ -87,6 +90,12 @@ void CloseFile(FileHandle file);
 FileHandle CreateOutput(const ByteString& name);
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count);
 std::int64_t OutputPosition(FileHandle file);
+// Copies `count` bytes from the input's position to the output. Where the
+// system copies between the two files itself, the bytes do not pass through
+// the program; elsewhere they pass through `buffer`, of `buffer_size`
+// bytes. The end of the input before `count` bytes is a failure.
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size);
 // Opens for reading what an output holds before it is committed, so that it
 // can be read back first; failures name the output. The file must be closed
 // before the output is committed.
@@ -121,12 +130,13 @@ void SetLargestFreeBlockForTesting(std::uint32_t bytes);
 enum class FileFault {
   // Fails as the operating system would fail it: an open, create, size,
   // seek, close, flush or rename reports an I/O error, a read delivers part
-  // of what was asked and then finds the file at its end, a write takes
-  // part of its bytes and then finds the disk full.
+  // of what was asked and then finds the file at its end, a write or a
+  // copy between files takes part of its bytes and then finds the disk
+  // full.
   kFails,
-  // Where the operation is a write, it reports success but stores the first
-  // of its bytes changed, as a failing disk or cable may; any other
-  // operation goes through unharmed.
+  // Where the operation is a write or a copy between files, it reports
+  // success but stores the first of its bytes changed, as a failing disk or
+  // cable may; any other operation goes through unharmed.
   kChangesAByte,
 };
 // Makes the n-th file operation from now on suffer `fault`. 0 makes none

@@ -28,6 +28,13 @@ namespace {
 // The stretch of window positions that NextMatch filters at once.
 constexpr std::int32_t kScanBlock = 256;
 
+// The window index just behind the last block that passed the filter. A
+// search that starts before it tests the rest of that block position by
+// position instead of filtering it again, so that bytes dense with matches
+// cost one filtered block per block, not one per match. The filter only
+// lets positions be skipped, so a search may start anywhere in a block.
+std::int32_t passed_block_end = 0;
+
 // Where the compiler can choose the widest vector unit when the program
 // starts, the search takes it: it then tests twice the bytes per step.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
@@ -74,6 +81,7 @@ void CarryOrStop() {
   ScanBase += position - 1;
   ScanCarry = position - 1;
   ScanPos = ScanFill;
+  passed_block_end = 0;
 }
 
 // Compares the rest of the pattern from its last byte backwards; the first
@@ -109,7 +117,7 @@ VORTRANE_WIDEST_VECTORS std::int32_t NextMatch(std::int32_t from,
   const auto last_at = static_cast<std::int32_t>(ScanPattern.size()) - 1;
   const auto first = static_cast<std::uint8_t>(ScanPattern[0]);
   const auto last = static_cast<std::uint8_t>(ScanPattern[last_at]);
-  std::int32_t block_end = from;
+  std::int32_t block_end = from < passed_block_end ? passed_block_end : from;
   for (std::int32_t p = from; p <= to; ++p) {
     if (p == block_end) {
       while (p + kScanBlock - 1 <= to &&
@@ -118,6 +126,7 @@ VORTRANE_WIDEST_VECTORS std::int32_t NextMatch(std::int32_t from,
       }
       if (p > to) break;
       block_end = p + kScanBlock;
+      passed_block_end = block_end;
     }
     if (ScanBuffer[p] == first && PatternAt(p)) return p;
   }
@@ -131,6 +140,7 @@ void ScanThrough(FileHandle file, std::int64_t size) {
   ScanFill = static_cast<std::uint16_t>(
       ScanRemaining < kScanWindowData ? ScanRemaining : kScanWindowData);
   ScanCarry = ScanFill;
+  passed_block_end = 0;
   do {
     Refill(file);
     ScanCarry = 0;

@@ -1,7 +1,7 @@
 // The platform's files where its two sides could part ways: reads at an
 // offset beside positioned reads, names outside ASCII, directories in the
-// way, outputs that are never committed or find no free slot, and the end
-// of a run caught by a harness.
+// way, outputs that are never committed or find no free slot, copies
+// between files, and the end of a run caught by a harness.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -111,6 +111,48 @@ TEST_F(FilesTest, AnOutputWithoutAFreeSlotLeavesNoTemporaryFile) {
       "");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, "second output: too many open files\n");
+  EXPECT_EQ(DirectoryNames(), Names{"input"});
+}
+
+// Copies from the middle of a file, in chunks of a small buffer where the
+// system does not copy between the files itself: the bytes asked for land
+// behind what the output already holds, and the position counts them.
+TEST_F(FilesTest, ACopyTakesExactlyTheBytesFromTheInputsPosition) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += static_cast<char>('a' + i % 26);
+  WriteFile("input", data);
+  for (const std::int64_t count : {0, 1, 6, 7, 8, 250}) {
+    SCOPED_TRACE(count);
+    std::uint8_t buffer[7];
+    FileHandle in = OpenInput("input");
+    SetPosition(in, 40);
+    FileHandle out = CreateOutput("output");
+    WriteBlock(out, reinterpret_cast<const std::uint8_t*>("head"), 4);
+    CopyFileBytes(in, out, count, buffer, sizeof buffer);
+    EXPECT_EQ(OutputPosition(out), 4 + count);
+    const std::uint8_t after[] = {'|'};
+    WriteBlock(out, after, 1);
+    CloseFile(in);
+    CommitOutput(out);
+    EXPECT_EQ(ReadFile("output"),
+              "head" + data.substr(40, static_cast<std::size_t>(count)) + "|");
+  }
+}
+
+TEST_F(FilesTest, ACopyPastTheInputsEndFailsNamingTheInput) {
+  WriteFile("input", "0123456789");
+  RunResult run = RunInChild(
+      [] {
+        std::uint8_t buffer[4];
+        FileHandle in = OpenInput("input");
+        SetPosition(in, 3);
+        FileHandle out = CreateOutput("output");
+        CopyFileBytes(in, out, 8, buffer, sizeof buffer);
+        CommitOutput(out);
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "input: ends sooner than its size said\n");
   EXPECT_EQ(DirectoryNames(), Names{"input"});
 }
 

@@ -1,12 +1,14 @@
 // The POSIX file layer where POSIX has more than Windows: FIFOs in a file's
-// place, the permissions of a replaced file, and a signal that arrives
-// while a temporary file is being created.
+// place, the permissions of a replaced file, copies the system makes
+// between files, and a signal that arrives while a temporary file is being
+// created.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,56 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ExecutableFile", true, 0750, 022, 0750},
                       ModeCase{"SetUserIdBitIsNotCarried", true, 04755, 022,
                                0755}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct CopyCase {
+  const char* name;
+  // Where the input lies: beside the output, or on a file system of its
+  // own, between which and the output's the system cannot copy.
+  std::string input_dir;
+  bool through_buffer;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
+class CopyBetweenFiles : public PosixFilesTest,
+                         public ::testing::WithParamInterface<CopyCase> {};
+
+// The buffer is filled with a mark first: where the system copies, the
+// bytes never reach it.
+TEST_P(CopyBetweenFiles, TakesTheSystemsCopyOrFallsBackToTheBuffer) {
+  const CopyCase& c = GetParam();
+  const std::string dir = c.input_dir.empty() ? dir_ : c.input_dir;
+  struct stat input_dir, output_dir;
+  ASSERT_EQ(stat(dir_.c_str(), &output_dir), 0);
+  if (stat(dir.c_str(), &input_dir) != 0 ||
+      (c.through_buffer && input_dir.st_dev == output_dir.st_dev)) {
+    GTEST_SKIP() << "no file system apart from " << dir_;
+  }
+  const std::string input = dir + "/copied-" + std::to_string(getpid());
+  std::string data(1000, 'd');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = "0123456789"[i % 10];
+  WriteFile(input, data);
+  std::uint8_t buffer[64];
+  std::memset(buffer, '#', sizeof buffer);
+  FileHandle in = OpenInput(input);
+  SetPosition(in, 5);
+  FileHandle out = CreateOutput("output");
+  CopyFileBytes(in, out, 990, buffer, sizeof buffer);
+  CloseFile(in);
+  CommitOutput(out);
+  std::remove(input.c_str());
+  EXPECT_EQ(ReadFile("output"), data.substr(5, 990));
+  // 990 bytes in chunks of 64 end with one of 30, the input's last.
+  const std::string last_chunk(reinterpret_cast<const char*>(buffer), 30);
+  EXPECT_EQ(last_chunk == data.substr(965, 30), c.through_buffer);
+  EXPECT_EQ(last_chunk == std::string(30, '#'), !c.through_buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyBetweenFiles,
+    ::testing::Values(CopyCase{"OnOneFileSystem", "", false},
+                      CopyCase{"AcrossFileSystems", "/dev/shm", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PosixFilesTest, ASignalWhileATemporaryFileIsCreatedLeavesNone) {

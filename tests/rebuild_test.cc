@@ -1,10 +1,10 @@
 // Build mode on small built savefiles: head, fresh headers with their pad
 // bytes, the tail placed by its first byte, and the refusals that keep a
 // damaged save from being written.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "tests/fixture.h"
@@ -15,7 +15,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 std::vector<std::string> FourArmies() {
-  return {ArmyData("one"), ArmyData("second"), ArmyData("3"), ArmyData("four!")};
+  return {ArmyData("one"), ArmyData("second"), ArmyData("3"),
+          ArmyData("four!")};
 }
 
 class RebuildTest : public ScratchDirTest {
@@ -38,8 +39,10 @@ TEST_F(RebuildTest, EditedArmiesGetFreshLengthsAndPads) {
   EXPECT_EQ(run.output,
             "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
             "Reading  ARMY3-4\n");
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("the head", edited, "the tail")));
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.3"), ArrangedSave("the head", armies, "the tail")));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"),
+                        ArrangedSave("the head", edited, "the tail")));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.3"),
+                        ArrangedSave("the head", armies, "the tail")));
 }
 
 TEST_F(RebuildTest, HeadsOfAnyLengthAreCopiedWhole) {
@@ -72,7 +75,8 @@ TEST_F(RebuildTest, HeadersCarryTheNewNumberAndZeroReservedBytes) {
     save += record;
   }
   Build(save + "M", armies);
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "")));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "")));
 }
 
 struct TailCase {
@@ -96,7 +100,8 @@ TEST_P(TailPlacement, PutsTheMarkerAtAnEvenOffset) {
   std::vector<std::string> armies(4, ArmyData(""));
   if (c.odd) armies[3] += "o";
   std::string save;
-  for (int i = 0; i < 4; ++i) save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  for (int i = 0; i < 4; ++i)
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
   const std::size_t armies_end = save.size();
   Build(save + c.tail, armies);
   EXPECT_EQ(ReadFile("savegame.x").substr(armies_end), c.written);
@@ -232,11 +237,82 @@ TEST_F(RebuildTest, AFifthArmyBehindAFullTableKeepsItsTag) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
 
+struct InsideTheFourthCase {
+  const char* name;
+  bool fourth_ends_odd;
+  const char* tail;
+};
+
+void PrintTo(const InsideTheFourthCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AFifthArmyInsideTheFourth
+    : public RebuildTest,
+      public ::testing::WithParamInterface<InsideTheFourthCase> {};
+
+// Head, the four armies with their pad bytes, and the tail.
+std::string SaveOf(const std::vector<std::string>& armies,
+                   const std::string& tail) {
+  std::string save = "head";
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    if (i > 0 && save.size() % 2 != 0) save.push_back('\0');
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  }
+  return save + tail;
+}
+
+// The fifth army stands at the end of the fourth's data, and its length
+// reaches ten bytes past the fourth's end, into the tail: the tail then
+// begins inside that army, and neither a pad byte nor a dropped byte may
+// come between the two.
+TEST_P(AFifthArmyInsideTheFourth, KeepsTheBytesThatReachIntoTheTail) {
+  const InsideTheFourthCase& c = GetParam();
+  const std::string fifth_data = ArmyData("fifth");
+  const std::string fifth =
+      ArmyRecord('5', fifth_data, static_cast<int>(fifth_data.size()) + 10);
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four " + fifth);
+  if ((SaveOf(armies, "").size() % 2 != 0) != c.fourth_ends_odd) {
+    armies[3] = ArmyData("four! " + fifth);
+  }
+  const std::string save = SaveOf(armies, c.tail);
+  RunResult run = Build(save, armies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFifthArmyInsideTheFourth,
+    ::testing::Values(
+        InsideTheFourthCase{"EvenEndAndATailThatSeemsToBeginWithAPad", false,
+                            "rest of the fifth, then the save"},
+        InsideTheFourthCase{"OddEndAndATailThatBeginsWithTheMarker", true,
+                            "MORE OF THE FIFTH, then the save"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The fourth army's text ends with a stray tag, an army digit and four
+// bytes; the tail's first byte, at an even offset, would be dropped as a
+// pad byte, and the army mark behind it would make that stray tag a fifth
+// army. The tail is written as it stands instead.
+TEST_F(RebuildTest, AStrayTagAcrossTheTailsStartStaysAsItWas) {
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four RMY1abcd");
+  if (SaveOf(armies, "").size() % 2 != 0) {
+    armies[3] = ArmyData("four! RMY1abcd");
+  }
+  const std::string save = SaveOf(armies, "x" + ArmyData("in the tail"));
+  RunResult run = Build(save, armies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+}
+
 TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {
   std::vector<std::string> armies = FourArmies();
   armies[1] = ArmyData(std::string(65535 - 6, 'x'));
   Build(ArrangedSave("h", FourArmies(), "t"), armies);
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave("h", armies, "t")));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("h", armies, "t")));
 }
 
 TEST_F(RebuildTest, AnEarlierSavegameXIsReplacedWhole) {
@@ -280,19 +356,21 @@ std::string TooLong() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildRefusal,
     ::testing::Values(
-        RefusalCase{"ThreeArmies",
-                    ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "t"),
-                    3, "",
-                    "Cannot build savegame.x: savegame.3 holds 3 valid armies, "
-                    "and the rest of the save begins behind the fourth."},
+        RefusalCase{
+            "ThreeArmies",
+            ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")},
+                         "t"),
+            3, "",
+            "Cannot build savegame.x: savegame.3 holds 3 valid armies, "
+            "and the rest of the save begins behind the fourth."},
         RefusalCase{"NoArmy", "no army at all in here", 0, "",
                     "Cannot build savegame.x: savegame.3 holds 0 valid armies, "
                     "and the rest of the save begins behind the fourth."},
         RefusalCase{"FourthPastTheEnd", TooLong(), 4, "",
                     "Cannot build savegame.x: the fourth army of savegame.3 "
                     "reaches past the end of the file."},
-        RefusalCase{"MissingArmyFile", ArrangedSave("h", FourArmies(), "t"), 2, "",
-                    "army3-3.txt: cannot open: No such file or directory"},
+        RefusalCase{"MissingArmyFile", ArrangedSave("h", FourArmies(), "t"), 2,
+                    "", "army3-3.txt: cannot open: No such file or directory"},
         RefusalCase{"ArmyFileTooLong", ArrangedSave("h", FourArmies(), "t"), 4,
                     std::string(65536, 'x'),
                     "army3-3.txt: is 65536 bytes long; an army holds at most "

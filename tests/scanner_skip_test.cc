@@ -126,6 +126,20 @@ std::string Repeated(const std::string& unit, std::int64_t size) {
   return bytes.substr(0, static_cast<std::size_t>(size));
 }
 
+// The offsets from `first` to `last`, `step` apart.
+std::vector<std::int64_t> Every(std::int64_t first, std::int64_t last,
+                                std::int64_t step) {
+  std::vector<std::int64_t> offsets;
+  for (std::int64_t at = first; at <= last; at += step) offsets.push_back(at);
+  return offsets;
+}
+
+std::vector<std::int64_t> Joined(std::vector<std::int64_t> a,
+                                 const std::vector<std::int64_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 struct SkipCase {
   const char* name;
   std::string pattern;
@@ -186,6 +200,14 @@ std::vector<SkipCase> SkipCases() {
        "RM",
        std::string(2 * W, 'R') + "RM" + Laid(20, {}),
        {2 * W}},
+      // Each search after a match starts inside a block already let through.
+      {"MatchesOneBehindAnotherOverAWindowEdge", "RM", Repeated("RM", 2 * W),
+       Every(0, 2 * W - 10, 2)},
+      {"EveryPositionAMatch", "R", std::string(W + 50, 'R'),
+       Every(0, W + 50 - 9, 1)},
+      {"DenseMatchesThenALoneOneBlocksLater", "RMY",
+       Laid(2 * W, {{100, Repeated("RMY", 1800)}, {10 * kBlock + 5, "RMY"}}),
+       Joined(Every(100, 100 + 3 * 599, 3), {10 * kBlock + 5})},
   };
 }
 

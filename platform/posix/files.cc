@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,11 @@ namespace vortrane {
 namespace {
 
 constexpr int kMaxOpenFiles = 8;
+// The stretch of an output whose writes to the disk are started at once
+// (StartWriteback), and the most bytes one copy between files is asked for,
+// so that the disk's writes start as the copy goes on.
+constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
+constexpr std::int64_t kMaxCopyChunk = kWritebackStretch;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -31,6 +37,8 @@ struct FileSlot {
   ByteString name;
   bool is_output = false;
   std::int64_t position = 0;
+  // Where the disk's writes of the output were last started up to.
+  std::int64_t writeback_from = 0;
   // Left by an injected fault: the file seems to end, the disk to be full.
   bool ends_early = false;
   bool disk_full = false;
@@ -61,6 +69,7 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
   slots[file].name = name;
   slots[file].is_output = is_output;
   slots[file].position = 0;
+  slots[file].writeback_from = 0;
   slots[file].ends_early = false;
   slots[file].disk_full = false;
 }
@@ -118,6 +127,75 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
   }
   return write(slot.fd, from, count);
 }
+
+// Starts the disk's writes of each long stretch of an output as soon as it
+// is written, so that they go on while the rest is written and read back
+// and the flush before the rename finds little left to do. Only a hint: a
+// failure to write shows in that flush, which reports it.
+#ifdef __linux__
+void StartWriteback(FileSlot& slot) {
+  const std::int64_t pending = slot.position - slot.writeback_from;
+  if (pending < kWritebackStretch) return;
+  sync_file_range(slot.fd, slot.writeback_from, pending, SYNC_FILE_RANGE_WRITE);
+  slot.writeback_from = slot.position;
+}
+#else
+void StartWriteback(FileSlot&) {}
+#endif
+
+#ifdef __linux__
+// Copies the input's next byte to the output changed, as a failing disk
+// may store it; false where there is no byte to copy or it cannot be
+// written, which the buffer copy that follows then finds itself.
+bool CopyByteChanged(FileSlot& from, FileSlot& to) {
+  std::uint8_t byte = 0;
+  if (read(from.fd, &byte, 1) != 1) return false;
+  const std::uint8_t changed = ChangedByte(byte);
+  if (write(to.fd, &changed, 1) != 1) return false;
+  ++to.position;
+  return true;
+}
+
+// Copies up to `count` bytes between the files' positions inside the
+// system, without passing them through the program, and returns how many it
+// copied. It stops short where the system has no such copy between these
+// files (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP), where the input ends, and on
+// any other failure: the buffer copy that takes over from there then finds
+// the end or the failure itself, in the read or the write, and names the
+// file it lies in. A copy is faulted as a write is: a failing one takes
+// half of its bytes, after which the disk is full; one made to change a
+// byte stores its first byte changed.
+std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count && !from.ends_early && !to.disk_full) {
+    auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(count - done, kMaxCopyChunk));
+    switch (InjectedWriteFault()) {
+      case WriteFate::kStored:
+        break;
+      case WriteFate::kFails:
+        to.disk_full = true;
+        wanted /= 2;
+        break;
+      case WriteFate::kStoredChanged:
+        if (!CopyByteChanged(from, to)) return done;
+        ++done;
+        continue;
+    }
+    if (wanted == 0) break;
+    const ssize_t copied =
+        copy_file_range(from.fd, nullptr, to.fd, nullptr, wanted, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    done += copied;
+    to.position += copied;
+    StartWriteback(to);
+  }
+  return done;
+}
+#else
+std::int64_t CopyInTheSystem(FileSlot&, FileSlot&, std::int64_t) { return 0; }
+#endif
 
 unsigned char LowerAscii(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -394,10 +472,17 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
     from += written;
     count -= static_cast<std::size_t>(written);
     Slot(file).position += written;
+    StartWriteback(Slot(file));
   }
 }
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size) {
+  const std::int64_t copied = CopyInTheSystem(Slot(from), Slot(to), count);
+  CopyThroughBuffer(from, to, count - copied, buffer, buffer_size);
+}
 
 FileHandle OpenUnfinishedOutput(FileHandle output) {
   const ByteString name = Slot(output).name;
@@ -409,14 +494,24 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
-void CommitOutput(FileHandle file) {
-  FileSlot& slot = Slot(file);
+namespace {
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
   if (Injected(EIO) || fsync(slot.fd) != 0) {
     FailWithErrno(slot.name, "cannot write");
   }
   const int closed = close(slot.fd);
   slot.fd = -1;
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+}
+
+}  // namespace
+
+void CommitOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
@@ -427,12 +522,7 @@ void CommitOutput(FileHandle file) {
 
 void DiscardOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
-  if (Injected(EIO) || fsync(slot.fd) != 0) {
-    FailWithErrno(slot.name, "cannot write");
-  }
-  const int closed = close(slot.fd);
-  slot.fd = -1;
-  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  FinishWriting(slot);
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }

@@ -437,6 +437,13 @@ void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
 
 std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
 
+// Windows has no call that copies a stretch of one open file into another;
+// the bytes pass through the buffer.
+void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
+                   std::uint8_t* buffer, std::size_t buffer_size) {
+  CopyThroughBuffer(from, to, count, buffer, buffer_size);
+}
+
 // The output's own handle writes to the file, so it is shared for writing;
 // and for deleting, so that the sweep of unfinished outputs can remove the
 // file while it is open here: it goes when this handle is closed, at the
@@ -457,11 +464,11 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
-// A plain rename does not replace an existing file; MoveFileExW does, and
-// with write-through it returns only once the new name is on the disk.
-void CommitOutput(FileHandle file) {
-  const OutputsHeld held;
-  FileSlot& slot = Slot(file);
+namespace {
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
   if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
   }
@@ -470,6 +477,16 @@ void CommitOutput(FileHandle file) {
   if (!closed || Injected(kInjectedError)) {
     FailWithLastError(slot.name, "cannot write");
   }
+}
+
+}  // namespace
+
+// A plain rename does not replace an existing file; MoveFileExW does, and
+// with write-through it returns only once the new name is on the disk.
+void CommitOutput(FileHandle file) {
+  const OutputsHeld held;
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
   const std::wstring target = WideFromUtf8(slot.name);
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
@@ -485,14 +502,7 @@ void CommitOutput(FileHandle file) {
 void DiscardOutput(FileHandle file) {
   const OutputsHeld held;
   FileSlot& slot = Slot(file);
-  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
-    FailWithLastError(slot.name, "cannot write");
-  }
-  BOOL closed = CloseHandle(slot.handle);
-  slot.handle = INVALID_HANDLE_VALUE;
-  if (!closed || Injected(kInjectedError)) {
-    FailWithLastError(slot.name, "cannot write");
-  }
+  FinishWriting(slot);
   if (!DeleteFileW(slot.temp_path)) {
     FailWithLastError(slot.name, "cannot remove its temporary file");
   }
