@@ -25,10 +25,6 @@ namespace vortrane {
 namespace {
 
 constexpr int kMaxOpenFiles = 8;
-// The stretch of an output whose writes to the disk are started at once
-// (StartWriteback), and the most bytes one copy between files is asked for,
-// so that the disk's writes start as the copy goes on.
-constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -127,11 +123,16 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
   return write(slot.fd, from, count);
 }
 
+#ifdef __linux__
+// The stretch of an output whose writes to the disk are started at once
+// (StartWriteback), and the most bytes one copy between files is asked for,
+// so that the disk's writes start as the copy goes on.
+constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
+
 // Starts the disk's writes of each long stretch of an output as soon as it
 // is written, so that they go on while the rest is written and read back
 // and the flush before the rename finds little left to do. Only a hint: a
 // failure to write shows in that flush, which reports it.
-#ifdef __linux__
 void StartWriteback(FileSlot& slot) {
   const std::int64_t pending = slot.position - slot.writeback_from;
   if (pending < kWritebackStretch) return;
