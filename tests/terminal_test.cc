@@ -110,9 +110,15 @@ class TerminalRun {
   const std::string& output() const { return output_; }
 
  private:
+  // Waits as long as a wait for a text may last: on a loaded machine the
+  // tool can take more than a second to write its next line.
   bool ReadSome() {
     pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, 1000) <= 0) return false;
+    const auto patience_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kPatience);
+    if (poll(&ready, 1, static_cast<int>(patience_ms.count())) <= 0) {
+      return false;
+    }
     char chunk[4096];
     ssize_t got = read(master_, chunk, sizeof chunk);
     if (got <= 0) return false;

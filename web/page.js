@@ -14,6 +14,15 @@
   const kSavePrefix = /^savegame\./i;
   const kSaveNumber = /^savegame\.(.*)$/is;
   const kArmyFileNumber = /-(\d+)\.txt$/i;
+  // The name the tool gives an army file: army, the save number's first
+  // character, a dash, the army's number.
+  const kArmyFileName = /^army.-\d+\.txt$/is;
+  // The blanks the tool trims from both ends of a save number.
+  const kEdgeBlanks = /^[ \t]+|[ \t]+$/g;
+  // The exit code of a command line the tool refuses, here a save number.
+  const kUsageExitCode = 2;
+  // The longest army record: its header holds the length in 16 bits.
+  const kMaxArmyLength = 65535;
   const kRebuiltSave = 'savegame.x';
   const kArmyHeaderSize = 8;
 
@@ -21,8 +30,9 @@
 
   let tool = null;
   let codec = null;
-  // The open savefile and what its extraction gave, by army number.
-  const save = { bytes: null, number: '', armies: new Map() };
+  // The open savefile, the name it came under, and what its extraction
+  // gave, by army number.
+  const save = { bytes: null, fileName: '', number: '', armies: new Map() };
 
   // --- Code page 437 --------------------------------------------------------
 
@@ -63,6 +73,10 @@
         return { bytes: bytes.subarray(0, count) };
       },
     };
+  }
+
+  function countOf(count, noun) {
+    return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
   }
 
   function describeCharacter(character) {
@@ -169,7 +183,7 @@
   }
 
   function describeSpan(name, start, end) {
-    return `${name}: offset ${start} (0x${start.toString(16).toUpperCase()}) to ${end}, ${end - start} bytes`;
+    return `${name}: offset ${start} (0x${start.toString(16).toUpperCase()}) to ${end}, ${countOf(end - start, 'byte')}`;
   }
 
   // The file cut into areas in file order: the head, each army record,
@@ -178,11 +192,12 @@
   function mapAreas(facts) {
     const areas = [];
     let position = 0;
+    const hasArmies = facts.tags.some((tag) => tag.army);
     const fill = (end) => {
       if (end <= position) return;
       const inTail = facts.tailStart >= 0 && position >= facts.tailStart;
       const kind = inTail ? 'tail' : 'pad';
-      const name = inTail ? 'tail' : 'between the records';
+      const name = inTail ? 'tail' : hasArmies ? 'between the records' : 'no army record';
       areas.push({ kind, start: position, end, label: describeSpan(name, position, end) });
       position = end;
     };
@@ -289,18 +304,43 @@
     return crlf ? `${kReturnMark}\n` : '\n';
   }
 
+  // What keeps an army's text from being built, or ''.
+  function textProblem(number, encoded) {
+    if (encoded.bytes === undefined) {
+      return `Army ${number}, line ${encoded.line}: ${describeCharacter(encoded.character)} is not a character of code page 437; change it before building.`;
+    }
+    if (encoded.bytes.length > kMaxArmyLength) {
+      return `Army ${number} is longer than an army record holds, ${countOf(kMaxArmyLength, 'byte')}: shorten it before building.`;
+    }
+    return '';
+  }
+
+  // The problem of an army's text stands in one note beside it, which is
+  // changed only when the problem changes, so that it is announced once
+  // and goes as soon as the text is mended.
+  function showTextProblem(number, text) {
+    const notes = $(`army-${number}-notes`);
+    let note = notes.querySelector('li[data-text-problem]');
+    if (text === '') {
+      if (note) note.remove();
+      return;
+    }
+    if (!note) {
+      note = element('li', '', 'refusal');
+      note.dataset.textProblem = '';
+      notes.prepend(note);
+    }
+    if (note.textContent !== text) note.textContent = text;
+  }
+
   function describeArmy(number) {
     const army = save.armies.get(number);
     const status = $(`army-${number}-status`);
     const encoded = codec.encode(editor(number).value);
-    if (encoded.bytes === undefined) {
-      status.textContent = `Line ${encoded.line}: ${describeCharacter(encoded.character)} is not a character of code page 437.`;
-      status.className = 'army-status refusal';
-      return;
-    }
-    const ends = army.lineEnd === '\n' ? 'LF' : 'CR LF';
-    status.textContent = `${encoded.bytes.length} bytes; new lines end in ${ends}.`;
+    const ends = `new lines end in ${army.lineEnd === '\n' ? 'LF' : 'CR LF'}.`;
+    status.textContent = encoded.bytes === undefined ? `Not built as it stands; ${ends}` : `${countOf(encoded.bytes.length, 'byte')}; ${ends}`;
     status.className = 'army-status';
+    showTextProblem(number, textProblem(number, encoded));
   }
 
   function fillEditor(number, bytes) {
@@ -310,6 +350,13 @@
     box.value = codec.decode(bytes);
     box.disabled = false;
     describeArmy(number);
+  }
+
+  // The notes of the last run; those on the texts themselves stay.
+  function clearRunNotes() {
+    for (let number = 1; number <= kEditedArmies; ++number) {
+      for (const note of $(`army-${number}-notes`).querySelectorAll('li:not([data-text-problem])')) note.remove();
+    }
   }
 
   function clearNotes() {
@@ -322,15 +369,18 @@
     $(`army-${number}-notes`).append(element('li', text, kind));
   }
 
-  // kept: the editors' texts to keep, by army number.
-  function showArmies(extraction, kept) {
+  // kept: the editors' texts to keep, by army number. absent: what the
+  // status of an editor without an army says.
+  function showArmies(extraction, kept, absent = (number) => `This save holds no army ${number}.`) {
     save.armies.clear();
     const more = [];
     for (const [name, bytes] of Object.entries(extraction.files)) {
       const found = kArmyFileNumber.exec(name);
       if (!found || kSavePrefix.test(name)) continue;
       const number = Number(found[1]);
-      save.armies.set(number, { fileName: name, lineEnd: '\n', bytes });
+      // built: the text as the save holds it, against which edits are told.
+      const built = number <= kEditedArmies ? codec.decode(bytes) : '';
+      save.armies.set(number, { fileName: name, lineEnd: '\n', bytes, built });
       if (number > kEditedArmies) more.push({ number, name, size: bytes.length });
     }
     clearNotes();
@@ -347,7 +397,7 @@
       }
       editor(number).value = '';
       editor(number).disabled = true;
-      $(`army-${number}-status`).textContent = `This save holds no army ${number}.`;
+      $(`army-${number}-status`).textContent = absent(number);
       $(`army-${number}-status`).className = 'army-status';
     }
     showMoreArmies(more);
@@ -360,7 +410,7 @@
       ...more.map((army) =>
         element(
           'li',
-          `Army ${army.number} (${army.name}, ${army.size} bytes) lies in the save's tail and is kept as it stands; the build does not read its file.`,
+          `Army ${army.number} (${army.name}, ${countOf(army.size, 'byte')}) lies in the save's tail and is kept as it stands; the build does not read its file.`,
         ),
       ),
     );
@@ -379,13 +429,25 @@
     }
   }
 
+  // A caret between the mark of a CR and its LF stands, for a new line
+  // end, before the mark, so that the CR LF stays whole and no second CR
+  // comes before the new one.
+  function insertLineEnd(box, lineEnd) {
+    const text = box.value;
+    const inLineEnd = (at) => at > 0 && text[at - 1] === kReturnMark && text[at] === '\n';
+    const start = box.selectionStart - (inLineEnd(box.selectionStart) ? 1 : 0);
+    const end = box.selectionEnd - (inLineEnd(box.selectionEnd) ? 1 : 0);
+    box.setSelectionRange(start, Math.max(start, end));
+    insertText(box, lineEnd);
+  }
+
   function watchEditor(number) {
     const box = editor(number);
     box.addEventListener('input', () => describeArmy(number));
     box.addEventListener('keydown', (event) => {
-      if (event.key !== 'Enter' || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return;
+      if (event.key !== 'Enter' || event.ctrlKey || event.altKey || event.metaKey) return;
       event.preventDefault();
-      insertText(box, save.armies.get(number).lineEnd);
+      insertLineEnd(box, save.armies.get(number).lineEnd);
     });
     box.addEventListener('paste', (event) => {
       const text = event.clipboardData.getData('text/plain');
@@ -397,6 +459,8 @@
 
   // --- Opening a save ---------------------------------------------------------
 
+  // The copy in the run's directory is named as the tool names the save it
+  // opens: by the number without the blanks around it.
   function saveName() {
     return `savegame.${save.number}`;
   }
@@ -414,44 +478,94 @@
     return edits;
   }
 
+  // An edit is a text other than the one the save holds or the last build
+  // put into the save it downloaded.
+  function hasEdits() {
+    for (const [number, army] of save.armies) {
+      if (number <= kEditedArmies && editor(number).value !== army.built) return true;
+    }
+    return false;
+  }
+
+  function refusedNumber(typed) {
+    const rule =
+      'a save number is digits, such as 3 or -12, or $ and hexadecimal digits, such as $1F, with an optional sign';
+    const shown = typed.replace(kEdgeBlanks, '');
+    if (save.fileName && kSaveNumber.exec(save.fileName)?.[1] === typed) {
+      return `The name ${save.fileName} gives no save number (\u201C${shown}\u201D is not one): ${rule}. Type the number of this save under Save number.`;
+    }
+    return `\u201C${shown}\u201D is not a save number: ${rule}.`;
+  }
+
   // kept: the editors' texts, where the same save is shown again under
   // another number. A number the tool refuses leaves those editors as they
   // are, so that a typing slip loses no edit; a new save empties them.
   async function showSave(kept = null) {
-    save.number = $('savenumber').value;
+    const typed = $('savenumber').value;
+    save.number = typed.replace(kEdgeBlanks, '');
     if (save.bytes === null) return;
-    const refuse = (entries) => {
+    const refuse = (entries, absent) => {
       $('extract').disabled = true;
       $('build').disabled = true;
-      if (!kept) showArmies({ files: {} }, new Map());
+      $('catalogue').hidden = true;
+      $('map').hidden = true;
+      if (!kept) showArmies({ files: {} }, new Map(), () => absent);
       showMessages(entries);
     };
     if (save.number === '') {
-      refuse([{ text: 'Type the save number to open the save.', kind: 'refusal' }]);
+      const text = 'Type the save number to open the save.';
+      refuse([{ text, kind: 'refusal' }], text);
       return;
     }
     const files = saveFiles();
-    showCatalogue(await runTool(['list'], files));
     const map = await runTool(['show', save.number], files);
-    const extraction = await runTool(['extract', save.number], files);
-    $('map').hidden = map.exitCode !== 0;
-    if (map.exitCode !== 0 || extraction.exitCode !== 0) {
-      refuse(runMessages(map.exitCode !== 0 ? map : extraction));
+    if (map.exitCode === kUsageExitCode) {
+      refuse([{ text: refusedNumber(typed), kind: 'refusal' }], 'The armies open when the save number is right.');
       return;
     }
+    const extraction = map.exitCode === 0 ? await runTool(['extract', save.number], files) : map;
+    if (extraction.exitCode !== 0) {
+      refuse(runMessages(extraction), 'The save could not be read: see the messages.');
+      return;
+    }
+    showCatalogue(await runTool(['list'], files));
+    $('map').hidden = false;
     showMap(map);
     showArmies(extraction, kept || new Map());
-    showMessages(runMessages(extraction));
-    $('extract').disabled = false;
-    $('build').disabled = false;
+    const entries = runMessages(extraction);
+    const holdsArmies = save.armies.size > 0;
+    if (!holdsArmies) {
+      entries.push({ text: `${saveName()} holds no army records: there is nothing to extract or build.`, kind: 'refusal' });
+    }
+    showMessages(entries);
+    $('extract').disabled = !holdsArmies;
+    $('build').disabled = !holdsArmies;
   }
 
   async function openSavefile(file) {
     if (!file) return;
+    if (hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
+      showMessages([{ text: `${file.name} was not opened: the edits stay as they are.`, kind: '' }]);
+      return;
+    }
     save.bytes = new Uint8Array(await file.arrayBuffer());
+    save.fileName = file.name;
     const found = kSaveNumber.exec(file.name);
     $('savenumber').value = found ? found[1] : '';
     await showSave();
+  }
+
+  // Army files go into their editors, as from #armyfiles; any other file
+  // is a savefile, opened as one chosen.
+  async function openDropped(files) {
+    const armyFiles = files.filter((file) => kArmyFileName.test(file.name));
+    const saves = files.filter((file) => !kArmyFileName.test(file.name));
+    if (saves.length > 1) {
+      showMessages([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
+      return;
+    }
+    if (saves.length === 1) await openSavefile(saves[0]);
+    if (armyFiles.length > 0) await loadArmyFiles(armyFiles);
   }
 
   // --- Army files edited elsewhere -------------------------------------------
@@ -490,8 +604,8 @@
     download(`${saveName()}-armies.zip`, zipStored(entries), 'application/zip');
   }
 
-  // The editors' texts as army files, or the refusals of characters outside
-  // code page 437, one per army.
+  // The editors' texts as army files, or the refusals of texts that cannot
+  // be built, one per army.
   function editedArmyFiles() {
     const files = {};
     const refusals = [];
@@ -499,11 +613,9 @@
       const army = save.armies.get(number);
       if (!army) continue;
       const encoded = codec.encode(editor(number).value);
-      if (encoded.bytes === undefined) {
-        refusals.push({
-          number,
-          text: `Army ${number}, line ${encoded.line}: ${describeCharacter(encoded.character)} is not a character of code page 437; change it before building.`,
-        });
+      const problem = textProblem(number, encoded);
+      if (problem !== '') {
+        refusals.push({ number, text: problem });
         continue;
       }
       files[army.fileName] = encoded.bytes;
@@ -525,10 +637,10 @@
   }
 
   async function buildSave() {
-    clearNotes();
+    clearRunNotes();
     const edited = editedArmyFiles();
     if (edited.refusals.length > 0) {
-      for (const refusal of edited.refusals) noteArmy(refusal.number, refusal.text, 'refusal');
+      for (const refusal of edited.refusals) showTextProblem(refusal.number, refusal.text);
       showMessages(
         edited.refusals
           .map((refusal) => ({ text: refusal.text, kind: 'refusal' }))
@@ -543,6 +655,9 @@
     showMessages(entries);
     noteBesideArmies(entries);
     if (!built) return;
+    for (const [number, army] of save.armies) {
+      if (number <= kEditedArmies) army.built = editor(number).value;
+    }
     // The warnings are on the page before the download asks for attention.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     download(kRebuiltSave, built, 'application/octet-stream');
@@ -625,16 +740,37 @@
     };
   }
 
+  // Only drops of files are the page's; text dragged into an editor goes in
+  // as into any text area.
+  function carriesFiles(event) {
+    return Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  }
+
   function watchDrops() {
     document.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
       event.preventDefault();
       document.body.classList.add('dragging');
     });
     document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
     document.addEventListener('drop', (event) => {
-      event.preventDefault();
       document.body.classList.remove('dragging');
-      action(openSavefile)(event.dataTransfer.files[0]);
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      action(openDropped)(Array.from(event.dataTransfer.files));
+    });
+  }
+
+  // Reads the files chosen, then empties the chooser, so that choosing the
+  // same file again, changed on the disk, reads it again.
+  function whenChosen(work) {
+    return action(async (event) => {
+      const input = event.target;
+      try {
+        await work(Array.from(input.files));
+      } finally {
+        input.value = '';
+      }
     });
   }
 
@@ -642,11 +778,9 @@
     tool = await createVortrane();
     codec = makeCodec(tool.glyphs);
     for (let number = 1; number <= kEditedArmies; ++number) watchEditor(number);
-    const openChosen = action((event) => openSavefile(event.target.files[0]));
-    $('savefile').addEventListener('change', openChosen);
+    $('savefile').addEventListener('change', whenChosen((files) => openSavefile(files[0])));
     $('savenumber').addEventListener('change', action(() => showSave(currentEdits())));
-    const loadChosen = action((event) => loadArmyFiles(event.target.files));
-    $('armyfiles').addEventListener('change', loadChosen);
+    $('armyfiles').addEventListener('change', whenChosen(loadArmyFiles));
     $('extract').addEventListener('click', action(extractArmies));
     $('build').addEventListener('click', action(buildSave));
     watchDrops();

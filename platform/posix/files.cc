@@ -25,11 +25,6 @@ namespace vortrane {
 namespace {
 
 constexpr int kMaxOpenFiles = 8;
-// The stretch of an output whose writes to the disk are started at once
-// (StartWriteback), and the most bytes one copy between files is asked for,
-// so that the disk's writes start as the copy goes on.
-constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
-constexpr std::int64_t kMaxCopyChunk = kWritebackStretch;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -128,11 +123,16 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
   return write(slot.fd, from, count);
 }
 
+#ifdef __linux__
+// The stretch of an output whose writes to the disk are started at once
+// (StartWriteback), and the most bytes one copy between files is asked for,
+// so that the disk's writes start as the copy goes on.
+constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
+
 // Starts the disk's writes of each long stretch of an output as soon as it
 // is written, so that they go on while the rest is written and read back
 // and the flush before the rename finds little left to do. Only a hint: a
 // failure to write shows in that flush, which reports it.
-#ifdef __linux__
 void StartWriteback(FileSlot& slot) {
   const std::int64_t pending = slot.position - slot.writeback_from;
   if (pending < kWritebackStretch) return;
@@ -169,7 +169,7 @@ std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count && !from.ends_early && !to.disk_full) {
     auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(count - done, kMaxCopyChunk));
+        std::min<std::int64_t>(count - done, kWritebackStretch));
     switch (InjectedWriteFault()) {
       case WriteFate::kStored:
         break;
@@ -494,14 +494,24 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
-void CommitOutput(FileHandle file) {
-  FileSlot& slot = Slot(file);
+namespace {
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
   if (Injected(EIO) || fsync(slot.fd) != 0) {
     FailWithErrno(slot.name, "cannot write");
   }
   const int closed = close(slot.fd);
   slot.fd = -1;
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+}
+
+}  // namespace
+
+void CommitOutput(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
@@ -512,12 +522,7 @@ void CommitOutput(FileHandle file) {
 
 void DiscardOutput(FileHandle file) {
   FileSlot& slot = Slot(file);
-  if (Injected(EIO) || fsync(slot.fd) != 0) {
-    FailWithErrno(slot.name, "cannot write");
-  }
-  const int closed = close(slot.fd);
-  slot.fd = -1;
-  if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
+  FinishWriting(slot);
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }

@@ -422,11 +422,11 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
-// A plain rename does not replace an existing file; MoveFileExW does, and
-// with write-through it returns only once the new name is on the disk.
-void CommitOutput(FileHandle file) {
-  const OutputsHeld held;
-  FileSlot& slot = Slot(file);
+namespace {
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
   if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
   }
@@ -435,6 +435,16 @@ void CommitOutput(FileHandle file) {
   if (!closed || Injected(kInjectedError)) {
     FailWithLastError(slot.name, "cannot write");
   }
+}
+
+}  // namespace
+
+// A plain rename does not replace an existing file; MoveFileExW does, and
+// with write-through it returns only once the new name is on the disk.
+void CommitOutput(FileHandle file) {
+  const OutputsHeld held;
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
   const std::wstring target = WideFromUtf8(slot.name);
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
@@ -450,14 +460,7 @@ void CommitOutput(FileHandle file) {
 void DiscardOutput(FileHandle file) {
   const OutputsHeld held;
   FileSlot& slot = Slot(file);
-  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
-    FailWithLastError(slot.name, "cannot write");
-  }
-  BOOL closed = CloseHandle(slot.handle);
-  slot.handle = INVALID_HANDLE_VALUE;
-  if (!closed || Injected(kInjectedError)) {
-    FailWithLastError(slot.name, "cannot write");
-  }
+  FinishWriting(slot);
   if (!DeleteFileW(slot.temp_path)) {
     FailWithLastError(slot.name, "cannot remove its temporary file");
   }

@@ -19,7 +19,7 @@ const { default: puppeteer } = await import('puppeteer-core').catch(() => {
 });
 
 import { regularFilesIn, runNative, scratchDir } from './native.mjs';
-import { arrangedSave, bytes, dosArmies, head } from './savefiles.mjs';
+import { armyData, arrangedSave, bytes, dosArmies, head } from './savefiles.mjs';
 
 const pagePath = process.env.VORTRANE_PAGE;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -81,9 +81,13 @@ async function openPage(url = pathToFileURL(pagePath).href) {
     }
   });
   page.on('pageerror', (error) => errors.push(error.message));
+  // A dialog is an error unless the test has said how to answer it.
+  const dialogs = [];
+  let dialogAnswer = null;
   page.on('dialog', (dialog) => {
-    errors.push(`a dialog opened: ${dialog.message()}`);
-    dialog.dismiss();
+    if (dialogAnswer === null) errors.push(`a dialog opened: ${dialog.message()}`);
+    else dialogs.push(dialog.message());
+    dialogAnswer ? dialog.accept() : dialog.dismiss();
   });
   await page.setViewport({ width: 1100, height: 1300 });
   await page.goto(url);
@@ -91,6 +95,10 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   return {
     page,
     downloads,
+    dialogs,
+    answerDialogs: (accept) => {
+      dialogAnswer = accept;
+    },
     done: async (act) => {
       const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
       await act();
@@ -168,6 +176,18 @@ async function chooseFromKeyboard(tab, id, paths) {
   await tab.done(async () => {
     const [chooser] = await Promise.all([tab.page.waitForFileChooser(), tab.page.keyboard.press('Space')]);
     await chooser.accept(paths);
+  });
+}
+
+// Types a save number over the one shown and leaves the box, as a player does.
+async function typeSaveNumber(tab, number) {
+  await tabTo(tab.page, 'savenumber');
+  await tab.done(async () => {
+    await tab.page.keyboard.down('Control');
+    await tab.page.keyboard.press('KeyA');
+    await tab.page.keyboard.up('Control');
+    await tab.page.keyboard.type(number);
+    await tab.page.keyboard.press('Tab');
   });
 }
 
@@ -319,14 +339,7 @@ describe('the page', () => {
     await tab.page.keyboard.press('Enter');
     // A slip first: the tool refuses the number, and the edit stays.
     for (const number of ['5x', '5']) {
-      await tabTo(tab.page, 'savenumber');
-      await tab.done(async () => {
-        await tab.page.keyboard.down('Control');
-        await tab.page.keyboard.press('KeyA');
-        await tab.page.keyboard.up('Control');
-        await tab.page.keyboard.type(number);
-        await tab.page.keyboard.press('Tab');
-      });
+      await typeSaveNumber(tab, number);
       const refused = await tab.page.$eval('#build', (button) => button.disabled);
       assert.equal(refused, number === '5x', `build offered for ${number}`);
     }
@@ -420,6 +433,290 @@ describe('the page', () => {
     await openSave(tab, 'savegame.5', arrangedSave(head(markup, 77), dosArmies(), ''));
     assert.equal((await tab.page.$eval('#catalogue-mission', (cell) => cell.textContent)).trim(), markup);
     assert.equal(await tab.page.$$eval('img', (images) => images.length), 0);
+    await tab.finish();
+  });
+});
+
+// Drops files onto the element `selector` picks, as a file manager does.
+async function dropFiles(tab, selector, files) {
+  await tab.done(() =>
+    tab.page.evaluate(
+      (target, dropped) => {
+        const transfer = new DataTransfer();
+        for (const { name, base64 } of dropped) {
+          transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        document.querySelector(target).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      },
+      selector,
+      files.map(({ name, content }) => ({ name, base64: Buffer.from(content).toString('base64') })),
+    ),
+  );
+}
+
+async function shownState(page) {
+  return page.evaluate(() => ({
+    catalogueHidden: document.getElementById('catalogue').hidden,
+    catalogueName: document.getElementById('catalogue-name').textContent,
+    mission: document.getElementById('catalogue-mission').textContent.trim(),
+    extractOffered: !document.getElementById('extract').disabled,
+    buildOffered: !document.getElementById('build').disabled,
+    statuses: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-status`).textContent),
+    notes: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent),
+    messages: document.getElementById('messages').textContent,
+  }));
+}
+
+// The sample's army 1 with `to` in place of its first two lines' start.
+function sampleArmy1(to) {
+  return bytes(asText(sampleArmies['army3-1.txt']).replace('[MERCANARIES]\r\nName=', to));
+}
+
+describe('the page, as a new player tries it', () => {
+  test('takes a dropped army file into its editor and keeps the save and its edits', async () => {
+    const second = bytes('[MERCANARIES]\r\nName=Dropped\r\n');
+    const fourth = bytes('[MERCANARIES]\r\nName=Dropped too\r\n');
+    const cases = [
+      { target: 'body', name: 'army3-2.txt', number: 2, content: second },
+      { target: '#army-1', name: 'ARMY3-4.TXT', number: 4, content: fourth },
+    ];
+    for (const { target, name, number, content } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.type('Gold=7');
+      const edited = (await editorTexts(tab.page))[0];
+      await dropFiles(tab, target, [{ name, content }]);
+      const shown = await editorTexts(tab.page);
+      assert.equal(shown[number - 1], shownText(asText(content)), `${name} onto ${target}`);
+      assert.equal(shown[0], edited, `the edit of army 1 after dropping ${name} onto ${target}`);
+      const state = await shownState(tab.page);
+      assert.equal(state.catalogueName, 'savegame.3');
+      assert.equal(await tab.page.$eval('#savenumber', (input) => input.value), '3');
+      await tab.finish();
+    }
+  });
+
+  test('asks before a new save, dropped or chosen, replaces edited armies', async () => {
+    const other = arrangedSave(head('Another campaign', 5), dosArmies(), 'TAIL');
+    for (const how of ['drop', 'choose']) {
+      for (const accept of [false, true]) {
+        const tab = await openPage();
+        await openSave(tab, 'savegame.3', sampleSave);
+        await placeCaret(tab.page, 2, 'End');
+        await tab.page.keyboard.type('Gold=8');
+        const edited = await editorTexts(tab.page);
+        tab.answerDialogs(accept);
+        if (how === 'drop') await dropFiles(tab, '#army-2', [{ name: 'savegame.5', content: other }]);
+        else await openSave(tab, 'savegame.5', other);
+        assert.equal(tab.dialogs.length, 1, `${how}, ${accept}: one question`);
+        const state = await shownState(tab.page);
+        assert.equal(state.mission, accept ? 'Another campaign' : 'The Ford at Harrowmere', `${how}, ${accept}`);
+        if (!accept) assert.deepEqual(await editorTexts(tab.page), edited, `${how}: the edits stay`);
+        await tab.finish();
+      }
+    }
+  });
+
+  test('leaves text dragged into an editor to the editor', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    const left = await tab.page.evaluate(() => {
+      const box = document.getElementById('army-1');
+      return ['dragover', 'drop'].map((type) => {
+        const transfer = new DataTransfer();
+        transfer.setData('text/plain', 'Gold=9');
+        return box.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+    });
+    assert.deepEqual(left, [true, true], 'dragover and drop of text are not cancelled');
+    await tab.finish();
+  });
+
+  test('gives Enter and Shift+Enter one line end of the army, wherever the caret stands by the marks', async () => {
+    const lfSave = arrangedSave(head('Plain lines', 1), [1, 2, 3, 4].map((n) => armyData(`]\nName=Unix ${n}\n`)), 'TAIL');
+    const cases = [
+      { what: 'after the CR mark', keys: ['End'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
+      { what: 'before the CR mark', keys: ['End', 'ArrowLeft'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
+      { what: 'Shift, after the CR mark', keys: ['End'], enter: 'Shift+Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
+      { what: 'Shift, before the CR mark', keys: ['End', 'ArrowLeft'], enter: 'Shift+Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
+      { what: 'at a line start', keys: ['ArrowDown'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\n\r\nGold=1Name=') },
+      { what: 'in an LF army', keys: ['End'], enter: 'Shift+Enter', lf: true, army: bytes('[MERCA]\nGold=1\nName=Unix 1\n') },
+    ];
+    for (const { what, keys, enter, lf, army } of cases) {
+      const tab = await openPage();
+      const [name, content] = lf ? ['savegame.4', lfSave] : ['savegame.3', sampleSave];
+      await openSave(tab, name, content);
+      await placeCaret(tab.page, 1, 'Home');
+      for (const key of keys) await tab.page.keyboard.press(key);
+      if (enter === 'Shift+Enter') await tab.page.keyboard.down('Shift');
+      await tab.page.keyboard.press('Enter');
+      await tab.page.keyboard.up('Shift');
+      await tab.page.keyboard.type('Gold=1');
+      await press(tab, 'build');
+      const built = await waitForDownload(tab.downloads, 'savegame.x').catch(async (error) => {
+        throw new Error(`${what}: ${error.message}: ${await messages(tab.page)}`);
+      });
+      const number = name.slice('savegame.'.length);
+      const files = { ...armyFiles(runNative(['extract', number], { [name]: content }).files), [name]: content };
+      files[`army${number}-1.txt`] = army;
+      const native = runNative(['build', number], files);
+      assert.equal(native.exitCode, 0, what);
+      assert.deepEqual(built, native.files['savegame.x'], what);
+      await tab.finish();
+    }
+  });
+
+  test('reads a file chosen again after it changed on the disk', async () => {
+    const dir = scratchDir();
+    const savePath = join(dir, 'savegame.3');
+    const armyPath = join(dir, 'army3-2.txt');
+    const tab = await openPage();
+    writeFileSync(savePath, arrangedSave(head('First look', 1), dosArmies(), 'TAIL'));
+    await chooseFromKeyboard(tab, 'savefile', [savePath]);
+    writeFileSync(savePath, arrangedSave(head('Second look', 2), dosArmies(), 'TAIL'));
+    await chooseFromKeyboard(tab, 'savefile', [savePath]);
+    assert.equal((await shownState(tab.page)).mission, 'Second look');
+    for (const text of ['[MERCA]\r\nName=First\r\n', '[MERCA]\r\nName=Second\r\n']) {
+      writeFileSync(armyPath, text);
+      await chooseFromKeyboard(tab, 'armyfiles', [armyPath]);
+      assert.equal((await editorTexts(tab.page))[1], shownText(text));
+    }
+    const values = await tab.page.$$eval('input[type=file]', (inputs) => inputs.map((input) => input.value));
+    assert.deepEqual(values, ['', ''], 'the choosers are empty after reading');
+    await tab.finish();
+  });
+
+  test('takes a save number as the tool does, and says in its own words why it refuses one', async () => {
+    const cases = [
+      { name: 'savegame.3', typed: '3 ', opens: true },
+      { name: 'savegame.3', typed: '\t3', opens: true },
+      { name: 'savegame.x', refusal: /The name savegame\.x gives no save number/ },
+      { name: 'savegame.3', typed: '\u20AC', refusal: /\u201C\u20AC\u201D is not a save number: a save number is digits/ },
+      { name: 'savegame.3', typed: 'x', refusal: /\u201Cx\u201D is not a save number/ },
+    ];
+    for (const { name, typed, opens, refusal } of cases) {
+      const what = `${name}, ${JSON.stringify(typed)}`;
+      const tab = await openPage();
+      await openSave(tab, name, sampleSave);
+      if (typed !== undefined) await typeSaveNumber(tab, typed);
+      const state = await shownState(tab.page);
+      if (opens) {
+        assert.equal(state.catalogueName, 'savegame.3', what);
+        assert.equal((await editorTexts(tab.page))[2], shownText(asText(sampleArmies['army3-3.txt'])), what);
+        assert.ok(state.buildOffered && state.extractOffered, what);
+      } else {
+        assert.match(state.messages, refusal, what);
+        assert.doesNotMatch(state.messages, /vortrane|--help/, what);
+        assert.equal(state.catalogueHidden, true, what);
+        assert.ok(!state.buildOffered && !state.extractOffered, what);
+        for (const status of state.statuses) assert.doesNotMatch(status, /holds no army/, what);
+      }
+      await tab.finish();
+    }
+  });
+
+  test('builds a save named savegame.x once its number is typed', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.x', sampleSave);
+    await typeSaveNumber(tab, '3');
+    await press(tab, 'build');
+    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    assert.deepEqual(built, runNative(['build', '3'], { ...sampleArmies, 'savegame.3': sampleSave }).files['savegame.x']);
+    await tab.finish();
+  });
+
+  test('says that a file without army records has none, and offers nothing to extract', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.4', bytes('just some text, with no record in it\r\n'));
+    const state = await shownState(tab.page);
+    assert.match(state.messages, /savegame\.4 holds no army records/);
+    assert.ok(!state.buildOffered && !state.extractOffered);
+    const titles = await tab.page.$$eval('#map-picture title', (tips) => tips.map((tip) => tip.textContent));
+    assert.ok(titles.length > 0 && titles.every((title) => !title.includes('between the records')), titles.join('; '));
+    await tab.finish();
+  });
+
+  test('counts a single byte in the singular', async () => {
+    const tab = await openPage();
+    // The pad byte before army 2 is a part of one byte.
+    await openSave(tab, 'savegame.5', arrangedSave(head('Pads', 3), dosArmies(), 'TAIL'));
+    const titles = await tab.page.$$eval('#map-picture title', (tips) => tips.map((tip) => tip.textContent));
+    assert.ok(titles.some((title) => title.endsWith(', 1 byte')), titles.join('; '));
+    assert.ok(titles.every((title) => !/\b1 bytes/.test(title)), titles.join('; '));
+    await tab.finish();
+  });
+
+  test('shows a text it cannot build beside its army, announced, and clears it once mended', async () => {
+    const cases = [
+      {
+        what: 'a character outside code page 437',
+        spoil: (page) => page.keyboard.type('\u20AC'),
+        mend: (page) => page.keyboard.press('Backspace'),
+        note: /^Army 2, line 2: \u201C\u20AC\u201D \(U\+20AC\) is not a character of code page 437/,
+      },
+      {
+        what: 'an army too long for its record',
+        spoil: (page) =>
+          page.evaluate(() => {
+            const pasted = new DataTransfer();
+            pasted.setData('text/plain', 'A'.repeat(70000));
+            document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
+          }),
+        mend: (page) => page.keyboard.down('Control').then(() => page.keyboard.press('KeyZ')).then(() => page.keyboard.up('Control')),
+        note: /^Army 2 is longer than an army record holds, 65,535 bytes/,
+      },
+    ];
+    for (const { what, spoil, mend, note } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      await placeCaret(tab.page, 2, 'Home');
+      await tab.page.keyboard.press('ArrowDown');
+      await spoil(tab.page);
+      const notes = async () =>
+        tab.page.$$eval('#army-2-notes li', (items) =>
+          items.map((item) => ({ text: item.textContent, refusal: item.classList.contains('refusal'), live: item.closest('[aria-live]') !== null })),
+        );
+      const before = await notes();
+      assert.equal(before.length, 1, what);
+      assert.match(before[0].text, note, what);
+      assert.ok(before[0].refusal && before[0].live, `${what}: a refusal, announced`);
+      await press(tab, 'build');
+      assert.match((await notes())[0].text, note, `${what}, after the build`);
+      await assertNothingDownloaded(tab.downloads);
+      await placeCaret(tab.page, 2, 'Home');
+      await tab.page.keyboard.press('ArrowDown');
+      await tab.page.keyboard.press('ArrowRight');
+      await mend(tab.page);
+      assert.deepEqual(await notes(), [], `${what}, once mended`);
+      await tab.finish();
+    }
+  });
+});
+
+describe('the page on a narrow screen', () => {
+  test('keeps the catalogue, the save number and the tag marks readable at 420 px', async () => {
+    const tab = await openPage();
+    await tab.page.setViewport({ width: 420, height: 900 });
+    await openSave(tab, 'savegame.3', sampleSave);
+    const layout = await tab.page.evaluate(() => {
+      const box = (element) => element.getBoundingClientRect();
+      const middle = (element) => (box(element).top + box(element).bottom) / 2;
+      const sameLine = (a, b) => middle(a) > box(b).top && middle(a) < box(b).bottom;
+      const label = (id) => document.querySelector(`label[for=${id}]`);
+      const marks = Array.from(document.querySelectorAll('#map-picture path'), (mark) => box(mark).height);
+      return {
+        pageWidth: document.documentElement.scrollWidth,
+        moneyRight: box(document.getElementById('catalogue-money')).right,
+        labelsBesideBoxes: ['savefile', 'savenumber'].filter((id) => sameLine(label(id), document.getElementById(id))),
+        smallestMark: Math.min(...marks),
+      };
+    });
+    assert.ok(layout.pageWidth <= 420, `the page is ${layout.pageWidth} px wide`);
+    assert.ok(layout.moneyRight <= 420, `the money ends at ${layout.moneyRight} px`);
+    assert.deepEqual(layout.labelsBesideBoxes, ['savefile', 'savenumber']);
+    // A mark should be at least as high as a line of small print.
+    assert.ok(layout.smallestMark >= 10, `a tag mark ${layout.smallestMark} px high`);
     await tab.finish();
   });
 });
