@@ -1,8 +1,8 @@
 // The console when it is not a terminal: the code page 437 table, field
 // widths, and how lines and keys are read from piped input.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "tests/fixture.h"
@@ -32,13 +32,9 @@ TEST(ConsoleText, FieldWidthCountsCharactersNotUtf8Bytes) {
 }
 
 std::string LinesRead(std::string_view input, int lines) {
-  return RunInChild(
-             [&] {
-               for (int i = 0; i < lines; ++i)
-                 WriteLine("[" + ReadLine() + "]");
-             },
-             input)
-      .output;
+  return RunInChild([&] {
+    for (int i = 0; i < lines; ++i) WriteLine("[" + ReadLine() + "]");
+  }, input).output;
 }
 
 TEST(ConsoleInput, LinesEndAtLineFeedWithAnOptionalCarriageReturn) {
@@ -61,33 +57,18 @@ TEST(ConsoleInput, CharactersPastTheLimitAreDroppedWithTheirLine) {
 }
 
 TEST(ConsoleInput, AKeyPressTakesExactlyOneByte) {
-  EXPECT_EQ(RunInChild(
-                [] {
-                  WaitForKey();
-                  WriteLine(ReadLine());
-                },
-                "\x1b[A3\n")
-                .output,
-            "[A3\n");
-  EXPECT_EQ(RunInChild(
-                [] {
-                  WaitForKey();
-                  WriteLine("after");
-                },
-                "")
-                .output,
-            "after\n");
+  EXPECT_EQ(RunInChild([] {
+    WaitForKey();
+    WriteLine(ReadLine());
+  }, "\x1b[A3\n").output, "[A3\n");
+  EXPECT_EQ(RunInChild([] {
+    WaitForKey();
+    WriteLine("after");
+  }, "").output, "after\n");
 }
 
 TEST(ConsoleOutput, AScreenThatIsNotATerminalIsNeverCleared) {
-  EXPECT_EQ(RunInChild(
-                [] {
-                  ClearScreen();
-                  WriteLine("x");
-                },
-                "")
-                .output,
-            "x\n");
+  EXPECT_EQ(RunInChild([] { ClearScreen(); WriteLine("x"); }, "").output, "x\n");
 }
 
 }  // namespace

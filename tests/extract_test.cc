@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #endif
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "tests/fixture.h"
@@ -38,8 +38,7 @@ TEST_F(ExtractTest, EachValidRecordGoesToTheFileOfItsNumber) {
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\nWrote army3-2.txt.\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), first));
   EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt"), second));
-  EXPECT_EQ(DirectoryNames(),
-            (Names{"army3-1.txt", "army3-2.txt", "savegame.3"}));
+  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt", "savegame.3"}));
 }
 
 TEST_F(ExtractTest, NoValidRecordWritesNothing) {
@@ -61,8 +60,7 @@ TEST_F(ExtractTest, TwoDigitArmyNumbersAreWrittenInFull) {
 }
 
 TEST_F(ExtractTest, AnEmptyRecordGivesAnEmptyFileAndItsLine) {
-  RunResult run =
-      Extract(ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'));
+  RunResult run = Extract(ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'));
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\n");
   EXPECT_TRUE(FileExists("army3-1.txt"));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ""));
@@ -96,14 +94,12 @@ TEST_F(ExtractTest, ARecordPastTheEndKeepsTheBytesThereAreAndWarns) {
 TEST_F(ExtractTest, AnArmyFileThatCannotBeWrittenEndsTheRunNamingIt) {
   std::filesystem::create_directory("army3-2.txt");
   WriteFile("army3-1.txt", "earlier");
-  RunResult run =
-      Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
+  RunResult run = Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.output,
-            "Wrote army3-1.txt.\n"
-            "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
-            "differed from the army in savegame.3.\n"
-            "army3-2.txt: cannot replace: Is a directory\n");
+  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n"
+                        "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
+                        "differed from the army in savegame.3.\n"
+                        "army3-2.txt: cannot replace: Is a directory\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ArmyData("1")));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), "earlier"));
   EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-1.txt.bak",
@@ -152,42 +148,43 @@ const std::string kWroteBoth = "Wrote army3-1.txt.\nWrote army3-2.txt.\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReExtraction,
     ::testing::Values(
-        EarlierFilesCase{
-            "Unedited",
-            {{"army3-1.txt", TwoArmies()[0]}, {"army3-2.txt", TwoArmies()[1]}},
-            kWroteBoth,
-            {{"army3-1.txt", TwoArmies()[0]}, {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{
-            "Edited",
-            {{"army3-1.txt", ArmyData("first, edited\r\n")},
-             {"army3-2.txt", TwoArmies()[1]}},
-            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
-            {{"army3-1.txt", TwoArmies()[0]},
-             {"army3-1.txt.bak", ArmyData("first, edited\r\n")},
-             {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"Unedited",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-2.txt", TwoArmies()[1]}},
+                         kWroteBoth,
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"Edited",
+                         {{"army3-1.txt", ArmyData("first, edited\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("first, edited\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
         // One byte of another value, where the sizes give no sign of it.
-        EarlierFilesCase{
-            "OneByteChanged",
-            {{"army3-1.txt", ArmyData("firsT\r\n")}},
-            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
-            {{"army3-1.txt", TwoArmies()[0]},
-             {"army3-1.txt.bak", ArmyData("firsT\r\n")},
-             {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{
-            "Emptied",
-            {{"army3-1.txt", ""}},
-            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
-            {{"army3-1.txt", TwoArmies()[0]},
-             {"army3-1.txt.bak", ""},
-             {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{
-            "EditedOverAnOlderCopy",
-            {{"army3-1.txt", ArmyData("newer edit")},
-             {"army3-1.txt.bak", ArmyData("older edit, longer")}},
-            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
-            {{"army3-1.txt", TwoArmies()[0]},
-             {"army3-1.txt.bak", ArmyData("newer edit")},
-             {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"OneByteChanged",
+                         {{"army3-1.txt", ArmyData("firsT\r\n")}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("firsT\r\n")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"Emptied",
+                         {{"army3-1.txt", ""}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ""},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"EditedOverAnOlderCopy",
+                         {{"army3-1.txt", ArmyData("newer edit")},
+                          {"army3-1.txt.bak", ArmyData("older edit, longer")}},
+                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("newer edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
         EarlierFilesCase{"UneditedBesideAnOlderCopy",
                          {{"army3-1.txt", TwoArmies()[0]},
                           {"army3-1.txt.bak", ArmyData("older edit")}},

@@ -1,9 +1,9 @@
 // The army index: which tags are army records, their numbers and lengths,
 // and where the tail begins.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "tests/fixture.h"
@@ -66,9 +66,8 @@ TEST_F(IndexTest, TheTailBeginsBehindTheFourthAndHoldsTheRest) {
 }
 
 TEST_F(IndexTest, ThreeArmiesLeaveNoTail) {
-  WriteFile(
-      "savegame.3",
-      ArrangedSave("h", {ArmyData("1"), ArmyData("2"), ArmyData("3")}, "tail"));
+  WriteFile("savegame.3", ArrangedSave("h", {ArmyData("1"), ArmyData("2"),
+                                             ArmyData("3")}, "tail"));
   PrepareSave("3");
   EXPECT_EQ(ArmyCount, 3);
   EXPECT_EQ(TailStart, 0);

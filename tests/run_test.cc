@@ -1,10 +1,10 @@
 // Whole runs of the tool in a scratch directory with piped answers: the
 // dialogue, the files, and every end of the run.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "driver/driver.h"
 #include "platform/platform.h"
@@ -34,8 +34,7 @@ std::vector<std::string> Armies() {
 class RunTest : public ScratchDirTest {};
 
 TEST_F(RunTest, ExtractThenBuildAfterAnEdit) {
-  const std::string save =
-      ArrangedSave(std::string(300, 'h'), Armies(), "tail");
+  const std::string save = ArrangedSave(std::string(300, 'h'), Armies(), "tail");
   WriteFile("savegame.3", save);
   RunResult extract = RunTool("\n3\ne\n");
   EXPECT_EQ(extract.exit_code, 0);
@@ -54,8 +53,7 @@ TEST_F(RunTest, ExtractThenBuildAfterAnEdit) {
             std::string(kSavePrompt) + kModePrompt +
                 "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
                 "Reading  ARMY3-4\n");
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"),
-                        ArrangedSave(std::string(300, 'h'), edited, "tail")));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), ArrangedSave(std::string(300, 'h'), edited, "tail")));
   EXPECT_TRUE(SameBytes(ReadFile("savegame.3"), save));
 }
 
@@ -135,8 +133,8 @@ TEST_F(RunTest, AnExtractionAnsweredByMistakeKeepsTheEdit) {
                   "Kept the earlier army3-2.txt as army3-2.txt.bak: it "
                   "differed from the army in savegame.3.\n"
                   "Wrote army3-3.txt.\nWrote army3-4.txt.\n");
-    EXPECT_TRUE(
-        SameBytes(ReadFile("army3-2.txt.bak"), ArmyData("Rijksguard, edited")));
+    EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt.bak"),
+                          ArmyData("Rijksguard, edited")));
     std::filesystem::remove("army3-2.txt.bak");
   }
 }

@@ -1,7 +1,7 @@
 // The answers of the dialogue: trimming, the save-number rule, the mode.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "driver/driver.h"
 
@@ -32,8 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveNumberCase{"007", true}, SaveNumberCase{"-0", true},
         SaveNumberCase{"$1f", true}, SaveNumberCase{"+$10", true},
         SaveNumberCase{"2147483647", true}, SaveNumberCase{"-2147483648", true},
-        SaveNumberCase{"2147483648", false},
-        SaveNumberCase{"-2147483649", false},
+        SaveNumberCase{"2147483648", false}, SaveNumberCase{"-2147483649", false},
         SaveNumberCase{"0000000000002147483647", true},
         SaveNumberCase{"99999999999999999999", false},
         SaveNumberCase{"$FFFFFFFF", true}, SaveNumberCase{"-$ffffffff", true},

@@ -1,15 +1,14 @@
 // The scanner over small built files: the end margin, refills, matches that
 // straddle two windows, and its two stops.
-#include "scanner/scanner.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/platform.h"
+#include "scanner/scanner.h"
 #include "tests/fixture.h"
 
 namespace vortrane {
@@ -66,8 +65,7 @@ std::string Filler(std::size_t size) { return std::string(size, '.'); }
 
 std::string WithPatternAt(std::string bytes, std::vector<std::size_t> offsets,
                           const std::string& pattern = "RMY") {
-  for (std::size_t offset : offsets)
-    bytes.replace(offset, pattern.size(), pattern);
+  for (std::size_t offset : offsets) bytes.replace(offset, pattern.size(), pattern);
   return bytes;
 }
 
@@ -146,12 +144,7 @@ TEST_F(ScannerTest, EndsTheRunOnAnEmptyNameOrTooLittleMemory) {
   EXPECT_EQ(low.output, "Zuwenig Speicher\n");
   EXPECT_EQ(low.exit_code, 0);
   SetLargestFreeBlockForTesting(64514);
-  RunResult enough = RunInChild(
-      [] {
-        ScanFile();
-        WriteLine("scanned");
-      },
-      "");
+  RunResult enough = RunInChild([] { ScanFile(); WriteLine("scanned"); }, "");
   EXPECT_EQ(enough.output, "scanned\n");
 }
 
