@@ -261,6 +261,15 @@ bool ReadsBlockingAgain(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// As ReadsBlockingAgain, for an input whose open must not fail quietly.
+void ReadBlockingOrFail(int fd, const ByteString& name) {
+  if (ReadsBlockingAgain(fd)) return;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  FailWithErrno(name, "cannot open");
+}
+
 bool IsRegularFile(const char* name) {
   struct stat status;
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
@@ -366,12 +375,7 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
     close(fd);
     return false;
   }
-  if (!ReadsBlockingAgain(fd)) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    FailWithErrno(name, "cannot open");
-  }
+  ReadBlockingOrFail(fd, name);
   TakeSlot(unused, fd, name, false);
   *file = unused;
   return true;
@@ -385,12 +389,7 @@ FileHandle OpenInput(const ByteString& name) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }
-  if (!ReadsBlockingAgain(fd)) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    FailWithErrno(name, "cannot open");
-  }
+  ReadBlockingOrFail(fd, name);
   TakeSlot(file, fd, name, false);
   return file;
 }
