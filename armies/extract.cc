@@ -37,10 +37,10 @@ bool NextBytesAre(FileHandle file, const std::uint8_t* bytes,
   return true;
 }
 
-// Copies `count` bytes from the savefile's current position to the army
-// file, comparing them with the earlier army file's. The count comes from
-// the savefile's size, so a read that delivers fewer bytes is a failure,
-// never a shorter army.
+// Copies `count` bytes from the input's current position to the output,
+// comparing them with the earlier army file's while that is still the
+// same. The count comes from the input's size, so a read that delivers
+// fewer bytes is a failure, never a shorter army.
 void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count,
                     EarlierFile& earlier) {
   std::uint8_t* chunk = WorkBuffer + 1;
@@ -70,14 +70,8 @@ ByteString KeepEarlierFile(const EarlierFile& earlier,
   const ByteString kept_name = JoinText({army_name, kKeptSuffix});
   FileHandle kept = CreateOutput(kept_name);
   SetPosition(earlier.file, 0);
-  std::uint8_t* chunk = WorkBuffer + 1;
-  for (std::int64_t count = earlier.size; count > 0;) {
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
-    ReadExactly(earlier.file, chunk, wanted);
-    WriteBlock(kept, chunk, wanted);
-    count -= static_cast<std::int64_t>(wanted);
-  }
+  EarlierFile nothing_to_compare;
+  CopyRecordData(earlier.file, kept, earlier.size, nothing_to_compare);
   CommitOutput(kept);
   return kept_name;
 }
