@@ -285,6 +285,8 @@ void BuildSaveThen(void (*finish)(FileHandle)) {
     if (IsRebuilt(ArmyTable[position])) WriteArmy(out, ArmyTable[position]);
   }
   WriteTail(out);
+  // The disk takes the bytes while they are read back.
+  StartFlush(out.file);
   ReadBack(out.file, out.written, out.armies);
   finish(out.file);
 }

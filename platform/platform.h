@@ -100,6 +100,10 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
 // can be read back first; failures name the output. The file must be closed
 // before the output is committed.
 FileHandle OpenUnfinishedOutput(FileHandle output);
+// Begins to flush an output whose bytes are all written, where the system
+// lets the flush go on while the run reads the output back; the commit or
+// discard waits for it and reports its failure. Elsewhere they flush it.
+void StartFlush(FileHandle file);
 void CommitOutput(FileHandle file);
 // Ends an output as CommitOutput does, flushed and closed with every
 // failure reported, but removes it instead of putting it in place: an

@@ -8,6 +8,7 @@
 // or the permissions an output takes over, counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,6 +324,50 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+#ifdef __linux__
+// A flush that goes on in a thread of its own while the run reads the
+// output back, through a descriptor of its own, which the thread closes.
+// Kept apart from the slots, with nothing to destroy, so that a flush still
+// going on as the process ends writes into memory that is still there.
+struct BackgroundFlush {
+  pthread_t thread;
+  int fd = -1;
+  int error = 0;
+  bool running = false;
+};
+
+BackgroundFlush flushes[kMaxOpenFiles];
+
+void* FlushInBackground(void* argument) {
+  auto* flush = static_cast<BackgroundFlush*>(argument);
+  flush->error = fsync(flush->fd) == 0 ? 0 : errno;
+  close(flush->fd);
+  return nullptr;
+}
+
+// Waits for the flush begun for the output, if there is one; returns
+// whether there was, with its errno in `error`, 0 where it succeeded.
+bool JoinFlush(FileHandle file, int* error) {
+  BackgroundFlush& flush = flushes[file];
+  if (!flush.running) return false;
+  pthread_join(flush.thread, nullptr);
+  flush.running = false;
+  *error = flush.error;
+  return true;
+}
+#else
+bool JoinFlush(FileHandle, int*) { return false; }
+#endif
+
+// Whether the output's bytes are on the disk, by the flush begun for it or
+// by one made now; errno tells why not.
+bool WaitForFlush(FileHandle file) {
+  int error = 0;
+  if (!JoinFlush(file, &error)) return fsync(Slot(file).fd) == 0;
+  errno = error;
+  return error == 0;
+}
+
 void SyncDirectory(const ByteString& name) {
   int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) FailWithErrno(name, "cannot open its directory");
@@ -483,6 +528,24 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
   CopyThroughBuffer(from, to, count - copied, buffer, buffer_size);
 }
 
+#ifdef __linux__
+void StartFlush(FileHandle file) {
+  BackgroundFlush& flush = flushes[file];
+  flush.fd = fcntl(Slot(file).fd, F_DUPFD_CLOEXEC, 0);
+  if (flush.fd < 0) return;
+  flush.error = 0;
+  // The thread takes no signal: one that ends the run is handled on the
+  // run's own thread, where the handler's work belongs.
+  const SignalsHeld held;
+  flush.running =
+      pthread_create(&flush.thread, nullptr, FlushInBackground, &flush) == 0;
+  if (!flush.running) close(flush.fd);
+}
+#else
+// Without a thread for it, the flush is made as the commit waits for it.
+void StartFlush(FileHandle) {}
+#endif
+
 FileHandle OpenUnfinishedOutput(FileHandle output) {
   const ByteString name = Slot(output).name;
   const FileHandle file = UnusedSlot(name);
@@ -497,8 +560,10 @@ namespace {
 
 // Flushes and closes an output's temporary file: a write the system took
 // but could not store shows up here at the latest.
-void FinishWriting(FileSlot& slot) {
-  if (Injected(EIO) || fsync(slot.fd) != 0) {
+void FinishWriting(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  const bool flushed = WaitForFlush(file);
+  if (Injected(EIO) || !flushed) {
     FailWithErrno(slot.name, "cannot write");
   }
   const int closed = close(slot.fd);
@@ -509,8 +574,8 @@ void FinishWriting(FileSlot& slot) {
 }  // namespace
 
 void CommitOutput(FileHandle file) {
+  FinishWriting(file);
   FileSlot& slot = Slot(file);
-  FinishWriting(slot);
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
@@ -520,8 +585,8 @@ void CommitOutput(FileHandle file) {
 }
 
 void DiscardOutput(FileHandle file) {
+  FinishWriting(file);
   FileSlot& slot = Slot(file);
-  FinishWriting(slot);
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }
@@ -551,6 +616,11 @@ void DiscardUnfinishedOutputs() {
 }
 
 void CloseEveryFile() {
+  // A flush of an output the run gave up is waited for, not reported.
+  int ignored = 0;
+  for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
+    JoinFlush(file, &ignored);
+  }
   for (FileSlot& slot : slots) {
     if (slot.fd >= 0) close(slot.fd);
     slot.fd = -1;

@@ -422,6 +422,9 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   return file;
 }
 
+// The flush is made as the commit or discard waits for it.
+void StartFlush(FileHandle) {}
+
 namespace {
 
 // Flushes and closes an output's temporary file: a write the system took
