@@ -1,7 +1,7 @@
 // The POSIX file layer where POSIX has more than Windows: FIFOs in a file's
 // place, the permissions of a replaced file, copies the system makes
-// between files, and a signal that arrives while a temporary file is being
-// created.
+// between files, a flush that goes on beside the run, and a signal that
+// arrives while a temporary file is being created.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -179,6 +179,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"OnOneFileSystem", "", false},
                       CopyCase{"AcrossFileSystems", "/dev/shm", true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Long enough that its flush goes on in a thread of its own.
+const std::string& LongOutput() {
+  static const std::string bytes(9 << 20, 'L');
+  return bytes;
+}
+
+FileHandle WriteLongOutput() {
+  FileHandle out = CreateOutput("output");
+  WriteBlock(out, reinterpret_cast<const std::uint8_t*>(LongOutput().data()),
+             LongOutput().size());
+  StartFlush(out);
+  return out;
+}
+
+struct FlushCase {
+  const char* name;
+  bool fails;
+  std::string output;  // of the run
+  std::string file;    // what "output" holds afterwards
+};
+
+void PrintTo(const FlushCase& c, std::ostream* out) { *out << c.name; }
+
+class FlushBesideTheRun : public PosixFilesTest,
+                          public ::testing::WithParamInterface<FlushCase> {};
+
+TEST_P(FlushBesideTheRun, EndsBeforeTheCommitAndReportsItsFailure) {
+  const FlushCase& c = GetParam();
+  WriteFile("output", "earlier");
+  const bool fails = c.fails;
+  RunResult run = RunInChild(
+      [fails] {
+        FileHandle out = WriteLongOutput();
+        // The commit's first operation is the end of the flush.
+        if (fails) SetFailingFileOperationForTesting(1);
+        CommitOutput(out);
+      },
+      "");
+  EXPECT_EQ(run.exit_code, c.fails ? 1 : 0);
+  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(DirectoryNames(), Names{"output"});
+  EXPECT_TRUE(SameBytes(ReadFile("output"), c.file.empty() ? LongOutput()
+                                                           : c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlushBesideTheRun,
+    ::testing::Values(
+        FlushCase{"Succeeds", false, "", ""},
+        FlushCase{"Fails", true, "output: cannot write: Input/output error\n",
+                  "earlier"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// As a run whose read-back fails ends while the flush goes on: the
+// temporary file goes, and a harness that goes on finds the run's thread
+// and slots free again, round after round.
+TEST_F(PosixFilesTest, AnEndDuringAFlushLeavesNoTemporaryFile) {
+  RunResult run = RunInChild(
+      [] {
+        SetEndProgramThrowsForTesting(true);
+        for (int round = 0; round < 3; ++round) {
+          try {
+            WriteLongOutput();
+            FailOnFile(ByteString("output"), "given up");
+          } catch (const ProgramEnded& ended) {
+            WriteLine("ended with " + std::to_string(ended.code));
+          }
+        }
+        SetEndProgramThrowsForTesting(false);
+      },
+      "");
+  const std::string round = "output: given up\nended with 1\n";
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, round + round + round);
+  EXPECT_EQ(DirectoryNames(), Names{});
+}
 
 TEST_F(PosixFilesTest, ASignalWhileATemporaryFileIsCreatedLeavesNone) {
   WriteFile("army3-1.txt", "earlier");

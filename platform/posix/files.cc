@@ -32,7 +32,11 @@ struct FileSlot {
   int fd = -1;
   ByteString name;
   bool is_output = false;
+  // Where the next read or write takes place. An input is read at its own
+  // position, so that a seek costs no call to the system.
   std::int64_t position = 0;
+  // An input's size, as found when it was opened.
+  std::int64_t size = 0;
   // Where the disk's writes of the output were last started up to.
   std::int64_t writeback_from = 0;
   // Left by an injected fault: the file seems to end, the disk to be full.
@@ -65,9 +69,16 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
   slots[file].name = name;
   slots[file].is_output = is_output;
   slots[file].position = 0;
+  slots[file].size = 0;
   slots[file].writeback_from = 0;
   slots[file].ends_early = false;
   slots[file].disk_full = false;
+}
+
+void TakeInput(FileHandle file, int fd, const ByteString& name,
+               std::int64_t size) {
+  TakeSlot(file, fd, name, false);
+  slots[file].size = size;
 }
 
 void FreeSlot(FileHandle file) {
@@ -83,9 +94,8 @@ bool Injected(int error) {
   return true;
 }
 
-// Reads from `offset`, or from the current position where it is negative. A
-// failing read delivers half of what was asked, after which the file seems
-// to end.
+// Reads from `offset`. A failing read delivers half of what was asked,
+// after which the file seems to end.
 ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
                  std::int64_t offset) {
   if (slot.ends_early) return 0;
@@ -94,7 +104,6 @@ ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
     count /= 2;
   }
   if (count == 0) return 0;
-  if (offset < 0) return read(slot.fd, into, count);
   return pread(slot.fd, into, count, static_cast<off_t>(offset));
 }
 
@@ -150,9 +159,12 @@ void StartWriteback(FileSlot&) {}
 // written, which the buffer copy that follows then finds itself.
 bool CopyByteChanged(FileSlot& from, FileSlot& to) {
   std::uint8_t byte = 0;
-  if (read(from.fd, &byte, 1) != 1) return false;
+  if (pread(from.fd, &byte, 1, static_cast<off_t>(from.position)) != 1) {
+    return false;
+  }
   const std::uint8_t changed = ChangedByte(byte);
   if (write(to.fd, &changed, 1) != 1) return false;
+  ++from.position;
   ++to.position;
   return true;
 }
@@ -184,11 +196,13 @@ std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
         continue;
     }
     if (wanted == 0) break;
+    auto from_offset = static_cast<off_t>(from.position);
     const ssize_t copied =
-        copy_file_range(from.fd, nullptr, to.fd, nullptr, wanted, 0);
+        copy_file_range(from.fd, &from_offset, to.fd, nullptr, wanted, 0);
     if (copied < 0 && errno == EINTR) continue;
     if (copied <= 0) break;
     done += copied;
+    from.position += copied;
     to.position += copied;
     StartWriteback(to);
   }
@@ -251,15 +265,18 @@ int OpenByName(const ByteString& name) {
   return open(variant.c_str(), kInputFlags);
 }
 
-bool IsRegularFile(int fd) {
+// Whether `fd` is a regular file, and then its size.
+bool IsRegularFile(int fd, std::int64_t* size) {
   struct stat status;
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  *size = status.st_size;
+  return true;
 }
 
-// A regular file, once known as one, is read as usual.
+// A regular file, once known as one, is read as usual. Of the flags it was
+// opened with, only O_NONBLOCK is one that F_SETFL changes.
 bool ReadsBlockingAgain(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  return fcntl(fd, F_SETFL, kInputFlags & ~(O_NONBLOCK | O_CLOEXEC)) == 0;
 }
 
 // As ReadsBlockingAgain, for an input whose open must not fail quietly.
@@ -402,11 +419,12 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
-  if (!IsRegularFile(fd) || !ReadsBlockingAgain(fd)) {
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size) || !ReadsBlockingAgain(fd)) {
     close(fd);
     return false;
   }
-  TakeSlot(unused, fd, name, false);
+  TakeInput(unused, fd, name, size);
   *file = unused;
   return true;
 }
@@ -416,12 +434,13 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
   int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags);
   if (fd < 0 && errno == ENOENT) return false;
   if (fd < 0) FailWithErrno(name, "cannot open");
-  if (!IsRegularFile(fd)) {
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size)) {
     close(fd);
     return false;
   }
   ReadBlockingOrFail(fd, name);
-  TakeSlot(unused, fd, name, false);
+  TakeInput(unused, fd, name, size);
   *file = unused;
   return true;
 }
@@ -430,37 +449,39 @@ FileHandle OpenInput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");
-  if (!IsRegularFile(fd)) {
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size)) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }
   ReadBlockingOrFail(fd, name);
-  TakeSlot(file, fd, name, false);
+  TakeInput(file, fd, name, size);
   return file;
 }
 
 std::int64_t FileSize(FileHandle file) {
-  struct stat status;
-  if (Injected(EIO) || fstat(Slot(file).fd, &status) != 0) {
-    FailWithErrno(Slot(file).name, "cannot read its size");
-  }
-  return status.st_size;
+  if (Injected(EIO)) FailWithErrno(Slot(file).name, "cannot read its size");
+  return Slot(file).size;
 }
 
 void SetPosition(FileHandle file, std::int64_t offset) {
-  if (Injected(EIO) || lseek(Slot(file).fd, offset, SEEK_SET) < 0) {
+  if (offset < 0) errno = EINVAL;
+  if (Injected(EIO) || offset < 0) {
     FailWithErrno(Slot(file).name, "cannot set the position");
   }
+  Slot(file).position = offset;
 }
 
 std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
+  FileSlot& slot = Slot(file);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = ReadSome(Slot(file), into + done, count - done, -1);
+    ssize_t got = ReadSome(slot, into + done, count - done, slot.position);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FailWithErrno(Slot(file).name, "cannot read");
+    if (got < 0) FailWithErrno(slot.name, "cannot read");
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    slot.position += got;
   }
   return done;
 }
@@ -530,6 +551,8 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
 
 #ifdef __linux__
 void StartFlush(FileHandle file) {
+  // A short flush is over before a thread for it would be running.
+  if (Slot(file).position < kWritebackStretch) return;
   BackgroundFlush& flush = flushes[file];
   flush.fd = fcntl(Slot(file).fd, F_DUPFD_CLOEXEC, 0);
   if (flush.fd < 0) return;
@@ -552,7 +575,14 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
   int fd =
       Injected(EIO) ? -1 : open(Slot(output).temp_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWithErrno(name, "cannot read back");
-  TakeSlot(file, fd, name, false);
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    FailWithErrno(name, "cannot read back");
+  }
+  TakeInput(file, fd, name, status.st_size);
   return file;
 }
 
