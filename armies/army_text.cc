@@ -81,15 +81,32 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
          "not hold it as an army.";
 }
 
+// The traits are gathered in locals, which the compiler keeps in registers
+// while the bytes pass, and indexed rather than stepped through, so that a
+// sanitizer checks one pointer rather than one per byte. A byte below 0x80
+// has to do with UTF-8 only where a sequence waits for its continuations.
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
-  for (const std::uint8_t* end = bytes + count; bytes != end; ++bytes) {
-    const std::uint8_t byte = *bytes;
-    if (byte == '\t') tab = true;
-    if (byte == ' ' && previous == ' ') two_blanks = true;
-    if (byte == '\n') (previous == '\r' ? cr_lf : bare_lf) = true;
-    if (!utf8) NoteUtf8(*this, byte);
-    previous = byte;
+  bool saw_tab = false;
+  bool saw_two_blanks = false;
+  bool saw_cr_lf = false;
+  bool saw_bare_lf = false;
+  std::uint8_t last = previous;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t byte = bytes[i];
+    saw_tab |= byte == '\t';
+    saw_two_blanks |= byte == ' ' && last == ' ';
+    saw_cr_lf |= byte == '\n' && last == '\r';
+    saw_bare_lf |= byte == '\n' && last != '\r';
+    if ((byte >= kLowestContinuation || continuations_due > 0) && !utf8) {
+      NoteUtf8(*this, byte);
+    }
+    last = byte;
   }
+  tab = tab || saw_tab;
+  two_blanks = two_blanks || saw_two_blanks;
+  cr_lf = cr_lf || saw_cr_lf;
+  bare_lf = bare_lf || saw_bare_lf;
+  previous = last;
 }
 
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,

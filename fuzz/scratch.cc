@@ -64,14 +64,15 @@ bool FileHolds(const std::string& name, std::string_view bytes) {
   struct stat status;
   if (fstat(fd, &status) != 0) std::abort();
   bool same = static_cast<std::size_t>(status.st_size) == bytes.size();
-  // Compared a chunk at a time, so that no copy of the file is made.
+  // Compared a chunk at a time, so that no copy of the file is made. The
+  // reads stop at the size found, with no further one to find the end.
   static char chunk[1 << 16];
-  for (std::size_t done = 0; same;) {
+  for (std::size_t done = 0; same && done < bytes.size();) {
     const ssize_t now = read(fd, chunk, sizeof chunk);
     if (now < 0) std::abort();
-    if (now == 0) break;
+    same = now > 0;
     const auto count = static_cast<std::size_t>(now);
-    same = done + count <= bytes.size() &&
+    same = same && done + count <= bytes.size() &&
            std::memcmp(chunk, bytes.data() + done, count) == 0;
     done += count;
   }

@@ -221,16 +221,16 @@ TEST_P(FlushBesideTheRun, EndsBeforeTheCommitAndReportsItsFailure) {
   EXPECT_EQ(run.exit_code, c.fails ? 1 : 0);
   EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(DirectoryNames(), Names{"output"});
-  EXPECT_TRUE(SameBytes(ReadFile("output"), c.file.empty() ? LongOutput()
-                                                           : c.file));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("output"), c.file.empty() ? LongOutput() : c.file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlushBesideTheRun,
-    ::testing::Values(
-        FlushCase{"Succeeds", false, "", ""},
-        FlushCase{"Fails", true, "output: cannot write: Input/output error\n",
-                  "earlier"}),
+    ::testing::Values(FlushCase{"Succeeds", false, "", ""},
+                      FlushCase{"Fails", true,
+                                "output: cannot write: Input/output error\n",
+                                "earlier"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // As a run whose read-back fails ends while the flush goes on: the
