@@ -8,7 +8,6 @@
 // or the permissions an output takes over, counts with that one.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +20,12 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/disk_writes.h"
 
 namespace vortrane {
 namespace {
 
-constexpr int kMaxOpenFiles = 8;
+constexpr int kMaxOpenFiles = kMaxDiskWriters;
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
@@ -37,8 +37,6 @@ struct FileSlot {
   std::int64_t position = 0;
   // An input's size, as found when it was opened.
   std::int64_t size = 0;
-  // Where the disk's writes of the output were last started up to.
-  std::int64_t writeback_from = 0;
   // Left by an injected fault: the file seems to end, the disk to be full.
   bool ends_early = false;
   bool disk_full = false;
@@ -55,6 +53,11 @@ FileSlot slots[kMaxOpenFiles];
 
 FileSlot& Slot(FileHandle file) { return slots[file]; }
 
+// Hands the disk the output's bytes as they come, where it is long.
+void StartWriteback(FileSlot& slot) {
+  NoteWritten(static_cast<int>(&slot - slots), slot.fd, slot.position);
+}
+
 // Found before the file is opened or created, so that running out of slots
 // leaves nothing behind.
 FileHandle UnusedSlot(const ByteString& name) {
@@ -70,7 +73,6 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name, bool is_output) {
   slots[file].is_output = is_output;
   slots[file].position = 0;
   slots[file].size = 0;
-  slots[file].writeback_from = 0;
   slots[file].ends_early = false;
   slots[file].disk_full = false;
 }
@@ -134,26 +136,6 @@ ssize_t WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count) {
 }
 
 #ifdef __linux__
-// The stretch of an output whose writes to the disk are started at once
-// (StartWriteback), and the most bytes one copy between files is asked for,
-// so that the disk's writes start as the copy goes on.
-constexpr std::int64_t kWritebackStretch = std::int64_t{8} << 20;
-
-// Starts the disk's writes of each long stretch of an output as soon as it
-// is written, so that they go on while the rest is written and read back
-// and the flush before the rename finds little left to do. Only a hint: a
-// failure to write shows in that flush, which reports it.
-void StartWriteback(FileSlot& slot) {
-  const std::int64_t pending = slot.position - slot.writeback_from;
-  if (pending < kWritebackStretch) return;
-  sync_file_range(slot.fd, slot.writeback_from, pending, SYNC_FILE_RANGE_WRITE);
-  slot.writeback_from = slot.position;
-}
-#else
-void StartWriteback(FileSlot&) {}
-#endif
-
-#ifdef __linux__
 // Copies the input's next byte to the output changed, as a failing disk
 // may store it; false where there is no byte to copy or it cannot be
 // written, which the buffer copy that follows then finds itself.
@@ -182,7 +164,7 @@ std::int64_t CopyInTheSystem(FileSlot& from, FileSlot& to, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count && !from.ends_early && !to.disk_full) {
     auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(count - done, kWritebackStretch));
+        std::min<std::int64_t>(count - done, kDiskWriteStretch));
     switch (InjectedWriteFault()) {
       case WriteFate::kStored:
         break;
@@ -341,46 +323,11 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-#ifdef __linux__
-// A flush that goes on in a thread of its own while the run reads the
-// output back, through a descriptor of its own, which the thread closes.
-// Kept apart from the slots, with nothing to destroy, so that a flush still
-// going on as the process ends writes into memory that is still there.
-struct BackgroundFlush {
-  pthread_t thread;
-  int fd = -1;
-  int error = 0;
-  bool running = false;
-};
-
-BackgroundFlush flushes[kMaxOpenFiles];
-
-void* FlushInBackground(void* argument) {
-  auto* flush = static_cast<BackgroundFlush*>(argument);
-  flush->error = fsync(flush->fd) == 0 ? 0 : errno;
-  close(flush->fd);
-  return nullptr;
-}
-
-// Waits for the flush begun for the output, if there is one; returns
-// whether there was, with its errno in `error`, 0 where it succeeded.
-bool JoinFlush(FileHandle file, int* error) {
-  BackgroundFlush& flush = flushes[file];
-  if (!flush.running) return false;
-  pthread_join(flush.thread, nullptr);
-  flush.running = false;
-  *error = flush.error;
-  return true;
-}
-#else
-bool JoinFlush(FileHandle, int*) { return false; }
-#endif
-
-// Whether the output's bytes are on the disk, by the flush begun for it or
-// by one made now; errno tells why not.
+// Whether the output's bytes are on the disk, by the flush made beside the
+// run or by one made now; errno tells why not.
 bool WaitForFlush(FileHandle file) {
   int error = 0;
-  if (!JoinFlush(file, &error)) return fsync(Slot(file).fd) == 0;
+  if (!JoinDiskWrites(file, &error)) return fsync(Slot(file).fd) == 0;
   errno = error;
   return error == 0;
 }
@@ -549,25 +496,7 @@ void CopyFileBytes(FileHandle from, FileHandle to, std::int64_t count,
   CopyThroughBuffer(from, to, count - copied, buffer, buffer_size);
 }
 
-#ifdef __linux__
-void StartFlush(FileHandle file) {
-  // A short flush is over before a thread for it would be running.
-  if (Slot(file).position < kWritebackStretch) return;
-  BackgroundFlush& flush = flushes[file];
-  flush.fd = fcntl(Slot(file).fd, F_DUPFD_CLOEXEC, 0);
-  if (flush.fd < 0) return;
-  flush.error = 0;
-  // The thread takes no signal: one that ends the run is handled on the
-  // run's own thread, where the handler's work belongs.
-  const SignalsHeld held;
-  flush.running =
-      pthread_create(&flush.thread, nullptr, FlushInBackground, &flush) == 0;
-  if (!flush.running) close(flush.fd);
-}
-#else
-// Without a thread for it, the flush is made as the commit waits for it.
-void StartFlush(FileHandle) {}
-#endif
+void StartFlush(FileHandle file) { NoteAllWritten(file, Slot(file).position); }
 
 FileHandle OpenUnfinishedOutput(FileHandle output) {
   const ByteString name = Slot(output).name;
@@ -649,7 +578,7 @@ void CloseEveryFile() {
   // A flush of an output the run gave up is waited for, not reported.
   int ignored = 0;
   for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
-    JoinFlush(file, &ignored);
+    JoinDiskWrites(file, &ignored);
   }
   for (FileSlot& slot : slots) {
     if (slot.fd >= 0) close(slot.fd);
