@@ -26,6 +26,8 @@ struct RebuiltSave {
   FileHandle file;
   WrittenPlan written;
   ArmyPlace armies[ArmiesBeforeTail];
+  // The traits of each rebuilt army's text as the savefile holds it.
+  TextTraits records[ArmiesBeforeTail];
   // The last bytes written, as many as kJunctionSize.
   std::uint8_t last[kJunctionSize] = {};
   std::size_t last_count = 0;
@@ -105,10 +107,9 @@ void CheckBuildInputs() {
   }
 }
 
-// The traits of the army's text as the savefile holds it: as many bytes as
-// its length gives and the file holds.
-TextTraits RecordTraits(const ArmyEntry& entry) {
-  FileHandle save = OpenInput(SaveName);
+// The traits of the army's text as the open savefile holds it: as many
+// bytes as its length gives and the file holds.
+TextTraits RecordTraits(FileHandle save, const ArmyEntry& entry) {
   const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
   std::int64_t count =
       std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
@@ -121,7 +122,6 @@ TextTraits RecordTraits(const ArmyEntry& entry) {
     traits.Note(WorkBuffer, chunk);
     count -= static_cast<std::int64_t>(chunk);
   }
-  CloseFile(save);
   return traits;
 }
 
@@ -130,6 +130,15 @@ void WriteHead(RebuiltSave& out) {
       std::find_if(ArmyTable, ArmyTable + EntryCount,
                    [](const ArmyEntry& e) { return e.Number == 1; });
   FileHandle save = OpenInput(SaveName);
+  // Taken while the savefile is open for the head, for the warnings that
+  // compare each army file with its record.
+  for (int position = 0; position < EntryCount; ++position) {
+    const ArmyEntry& entry = ArmyTable[position];
+    if (IsRebuilt(entry)) {
+      out.records[entry.Number - 1] = RecordTraits(save, entry);
+    }
+  }
+  SetPosition(save, 0);
   CopyStretch(out, save, SaveName, 0, first->Offset);
   CloseFile(save);
 }
@@ -153,7 +162,6 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   const std::string number = std::to_string(entry.Number);
   const ByteString name = ArmyFileName(entry.Number);
   WriteLine(JoinText({"Reading  ARMY", ArmyFilePrefix, number}));
-  const TextTraits record = RecordTraits(entry);
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
   // Every record after the first starts at an even offset.
@@ -174,7 +182,7 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   TextTraits edited;
   CopyArmyText(out, army, name, size, edited);
   CloseFile(army);
-  WarnOfEditorDamage(name, record, edited);
+  WarnOfEditorDamage(name, out.records[entry.Number - 1], edited);
   if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
     WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
                         " on are not used: those armies stand in the part of "
@@ -279,7 +287,7 @@ void BuildSave() { BuildSaveThen(CommitOutput); }
 
 void BuildSaveThen(void (*finish)(FileHandle)) {
   CheckBuildInputs();
-  RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}};
+  RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}, {}};
   WriteHead(out);
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) WriteArmy(out, ArmyTable[position]);
