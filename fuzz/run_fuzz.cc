@@ -226,6 +226,42 @@ std::vector<std::string> names_on_disk;
 
 void LookAtDirectory() { Names(&names_on_disk); }
 
+// Files the harness knows the scratch directory to hold, with their bytes:
+// those it put there or found there as expected. The fuzzer's next input
+// is most often a mutation of this one, and a file it wants with the same
+// bytes is left as it stands. The room is taken once, as for the names.
+struct KnownFile {
+  std::string name;
+  std::string bytes;
+};
+constexpr std::size_t kKnownFiles = 32;
+constexpr std::size_t kKnownFileRoom = std::size_t{1} << 13;
+std::vector<KnownFile> known_files;
+std::size_t known_count = 0;
+
+void TakeRoomForKnownFiles() {
+  known_files.resize(kKnownFiles);
+  for (KnownFile& file : known_files) file.bytes.reserve(kKnownFileRoom);
+}
+
+bool IsKnown(const std::string& name, const std::string& bytes) {
+  for (std::size_t i = 0; i < known_count; ++i) {
+    if (known_files[i].name == name) return known_files[i].bytes == bytes;
+  }
+  return false;
+}
+
+// The directory holds `files` with their bytes, and no more is known.
+void Know(const Files& files) {
+  known_count = 0;
+  for (const auto& [name, bytes] : files) {
+    if (known_count == kKnownFiles) break;
+    known_files[known_count].name = name;
+    known_files[known_count].bytes = bytes;
+    ++known_count;
+  }
+}
+
 // The files of the input replace those of the input before.
 void PutDirectory(const Files& wanted) {
   for (const std::string& name : names_on_disk) {
@@ -235,9 +271,10 @@ void PutDirectory(const Files& wanted) {
   }
   names_on_disk.clear();
   for (const auto& [name, bytes] : wanted) {
-    PutFile(name, bytes);
+    if (!IsKnown(name, bytes)) PutFile(name, bytes);
     names_on_disk.push_back(name);
   }
+  Know(wanted);
 }
 
 bool Holds(const Files& files, const std::string& name) {
@@ -265,6 +302,7 @@ void CheckDirectory(const Files& expected) {
   for (const std::string& name : names_on_disk) {
     if (!Holds(expected, name)) std::abort();
   }
+  Know(expected);
 }
 
 // The round trip of a player who builds from the army files just extracted
@@ -315,6 +353,7 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vortrane::SetEndProgramThrowsForTesting(true);
   vortrane::names_on_disk.reserve(128);
+  vortrane::TakeRoomForKnownFiles();
   return 0;
 }
 
@@ -349,6 +388,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (failed) {
     if (code != 1) std::abort();
     CheckDirectoryAfterFault(before, files);
+    // Each file holds one of two contents; which, the harness does not ask.
+    Know({});
     return 0;
   }
   if (code != (completes ? 0 : 1)) std::abort();
