@@ -1,5 +1,6 @@
 // The tool at a real terminal, in a pseudo-terminal: the opening key read
-// without echo and consumed whole, and the terminal's settings given back.
+// without echo and consumed whole, also after a stop, and the terminal's
+// settings given back.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -101,6 +102,17 @@ class TerminalRun {
 
   const termios& InitialSettings() const { return initial_settings_; }
 
+  // Stops the tool and continues it, with the terminal put back meanwhile
+  // in the mode it was found in, as a shell does for a job it stops.
+  void StopAndContinueInLineMode() {
+    ASSERT_EQ(kill(child_, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, WUNTRACED), child_);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(tcsetattr(master_, TCSANOW, &initial_settings_), 0);
+    ASSERT_EQ(kill(child_, SIGCONT), 0);
+  }
+
   termios Settings() const {
     termios settings{};
     EXPECT_EQ(tcgetattr(master_, &settings), 0);
@@ -178,6 +190,20 @@ TEST_F(TerminalTest, AnyKeyIsConsumedWholeAndTheDialogueGoesOn) {
               "Wrote army3-3.txt.\r\nWrote army3-4.txt.\r\n");
     EXPECT_EQ(run.output().find("\x1b[2J", 1), std::string::npos);
   }
+}
+
+// Ctrl-Z and fg at the key prompt: one key still goes on to the catalogue.
+TEST_F(TerminalTest, AStopAtTheKeyPromptKeepsTheKeyModeWhenContinued) {
+  TerminalRun run;
+  ASSERT_TRUE(run.started());
+  run.WaitFor(kKeyPrompt);
+  run.WaitForKeyMode();
+  run.StopAndContinueInLineMode();
+  run.WaitForKeyMode();
+  run.Type("x");
+  const std::string catalogue = run.WaitFor(kSavePrompt);
+  EXPECT_EQ(catalogue.substr(0, 5), "\r\n   ") << catalogue;
+  EXPECT_TRUE(EchoesAndWaitsForLines(run.Settings()));
 }
 
 TEST_F(TerminalTest, CtrlCAtTheKeyPromptGivesTheTerminalBack) {

@@ -1,5 +1,6 @@
 // The console on POSIX: standard output and standard input, and the key
 // read raw at a terminal.
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,10 +21,38 @@ constexpr std::uint8_t kEscape = 0x1B;
 // of a second: a terminal sends all codes of a key at once.
 constexpr cc_t kFollowingCodeWait = 1;
 
-// The settings found at the start of the key press; a signal handler reads
-// them, so they are plain data with a flag.
+// The settings found at the start of the key press, and those the key is
+// read with; signal handlers read them, so they are plain data with a flag.
 termios saved_terminal;
+termios key_settings;
 volatile sig_atomic_t terminal_altered = 0;
+
+// Holds back SIGCONT while the terminal's mode and the record of it change
+// together, so that its handler never finds one without the other.
+class ContinuationHeld {
+ public:
+  ContinuationHeld() {
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    sigprocmask(SIG_BLOCK, &cont, &previous_);
+  }
+  ~ContinuationHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ContinuationHeld(const ContinuationHeld&) = delete;
+  ContinuationHeld& operator=(const ContinuationHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A run stopped at the key prompt (Ctrl-Z) and continued (fg) finds the
+// terminal as the shell left it, in line mode: the key mode is put back,
+// or the key would need Enter, and that Enter would answer the next prompt.
+void ResumeKeyMode(int) {
+  const int error = errno;
+  if (terminal_altered != 0) tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
+  errno = error;
+}
 
 // Returns 0, or the errno of the write that failed.
 int WriteAll(int fd, const char* bytes, std::size_t count) {
@@ -41,13 +70,15 @@ int WriteAll(int fd, const char* bytes, std::size_t count) {
 // The terminal delivers each code as it comes, without echo. Signals stay
 // on, so that Ctrl-C still ends the run.
 void SetKeyMode(cc_t minimum_codes, cc_t wait) {
-  termios settings = saved_terminal;
-  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  settings.c_cc[VMIN] = minimum_codes;
-  settings.c_cc[VTIME] = wait;
+  const ContinuationHeld held;
+  key_settings = saved_terminal;
+  key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  key_settings.c_cc[VMIN] = minimum_codes;
+  key_settings.c_cc[VTIME] = wait;
+  terminal_altered = 1;
   // A terminal that refuses the settings still delivers the key, after
   // Enter and with echo; the dialogue goes on the same.
-  tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
 }
 
 // The rest of an escape sequence: ESC O letter, or ESC [ parameters and a
@@ -86,7 +117,11 @@ void SkipRestOfKey(std::uint8_t first) {
 
 void WaitForTerminalKey() {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
-  terminal_altered = 1;
+  struct sigaction resume = {};
+  resume.sa_handler = ResumeKeyMode;
+  resume.sa_flags = SA_RESTART;
+  sigemptyset(&resume.sa_mask);
+  sigaction(SIGCONT, &resume, nullptr);
   SetKeyMode(1, 0);
   std::uint8_t key = 0;
   if (ReadInputByte(&key)) {
@@ -123,6 +158,7 @@ void FlushConsole() {
 
 void RestoreTerminal() {
   if (terminal_altered == 0) return;
+  const ContinuationHeld held;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   terminal_altered = 0;
 }
