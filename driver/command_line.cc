@@ -213,6 +213,11 @@ Request Parse(const std::vector<ByteString>& words) {
   } catch (const CLI::CallForVersion&) {
     WriteLine(kVersionLine);
     EndProgram(0);
+  } catch (const CLI::ArgumentMismatch&) {
+    // The one option with a value was given none, or twice.
+    FailOnUsage(directory->count() > 1
+                    ? "--directory: given more than once"
+                    : "--directory: the directory's name is missing");
   } catch (const CLI::ParseError& error) {
     std::string problem = error.what();
     // The parser's sentences begin in the lower case of the tool's own

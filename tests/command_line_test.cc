@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
             "number_for_list", {"list", "3"}, "vortrane: unexpected word '3'"},
         UsageCase{"missing_directory",
                   {"-C"},
-                  "vortrane: --directory: 1 required TEXT missing"},
+                  "vortrane: --directory: the directory's name is missing"},
         UsageCase{"invalid_number",
                   {"build", "3x"},
                   "vortrane: '3x' is not a save number: digits, or $ and "
@@ -375,6 +375,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"empty_directory",
                   {"-C", "", "list"},
                   "vortrane: --directory: the directory's name is empty"},
+        UsageCase{"long_directory_without_a_name",
+                  {"--directory"},
+                  "vortrane: --directory: the directory's name is missing"},
+        UsageCase{"directory_twice",
+                  {"-C", ".", "--directory=.", "list"},
+                  "vortrane: --directory: given more than once"},
         UsageCase{"unknown_option_for_a_number",
                   {"extract", "-a"},
                   "vortrane: unknown option '-a'"},
@@ -728,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"extract", {"extract", "3"}, "", 0},
                       OutputCase{"build", {"build", "3"}, "", 0},
                       OutputCase{"check", {"check", "3"}, "", 0},
-                                    OutputCase{"dialogue", {}, "\n3\nb\n", 0}),
+                      OutputCase{"dialogue", {}, "\n3\nb\n", 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Offsets of nine digits and more: the rest of the file is written sparse,
