@@ -77,6 +77,11 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
     return "an editor put a byte order mark in front of the text; save it "
            "again without one.";
   }
+  if (OpensWith(opening, count, Utf16LittleEndianOpening) ||
+      OpensWith(opening, count, Utf16BigEndianOpening)) {
+    return "an editor saved the text as UTF-16; save it again as plain "
+           "text.";
+  }
   return "does not begin with [MERCA, as an army must, so savegame.x would "
          "not hold it as an army.";
 }

@@ -16,6 +16,10 @@ namespace vortrane {
 
 // The byte order mark that some editors put in front of a text they save.
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// "[" in UTF-16 behind its byte order mark, little- and big-endian: the
+// opening of an army file that an editor saved as "Unicode".
+constexpr std::string_view Utf16LittleEndianOpening = {"\xFF\xFE[\0", 4};
+constexpr std::string_view Utf16BigEndianOpening = {"\xFE\xFF\0[", 4};
 // The opening bytes that WhyNoArmy needs to see.
 constexpr std::size_t ArmyFileOpeningSize =
     Utf8ByteOrderMark.size() + ArmyDataMark.size();

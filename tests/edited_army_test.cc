@@ -37,6 +37,8 @@ const std::string kNoMark =
 const std::string kByteOrderMark =
     ": an editor put a byte order mark in front of the text; save it again "
     "without one.";
+const std::string kUtf16 =
+    ": an editor saved the text as UTF-16; save it again as plain text.";
 
 struct RefusalCase {
   const char* name;
@@ -77,6 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LineEndBeforeTheMark", 2, "\r\n[MERCA units", kNoMark},
         RefusalCase{"ByteOrderMark", 1, "\xEF\xBB\xBF[MERCA units",
                     kByteOrderMark},
+        RefusalCase{"Utf16LittleEndian", 2,
+                    std::string("\xFF\xFE[\0M\0E\0R\0C\0A\0", 14), kUtf16},
+        RefusalCase{"Utf16BigEndian", 3,
+                    std::string("\xFE\xFF\0[\0M\0E\0R\0C\0A", 14), kUtf16},
+        RefusalCase{"Utf16MarkAlone", 4, "\xFF\xFE", kNoMark},
         RefusalCase{"ByteOrderMarkBeforeTheMarkAlone", 4, "\xEF\xBB\xBF[MERCA",
                     kByteOrderMark},
         RefusalCase{"ByteOrderMarkAlone", 3, "\xEF\xBB\xBF", kNoMark},
