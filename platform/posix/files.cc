@@ -1,9 +1,11 @@
 // Files on POSIX. Each open file has a slot that remembers its name, so that
-// a failure can be reported with it, and, for an output, the temporary file
-// that stands in for it until it is complete.
+// a failure can be reported with it, its position and an input's size, and,
+// for an output, the temporary file that stands in for it until it is
+// complete.
 //
-// Every system call through which the program's files pass is counted, so
-// that a test can make any one of them fail (InjectedFileFault); a call that
+// Every file operation is counted, so that a test can make any one of them
+// fail (InjectedFileFault), the same on every side: a seek and a size are
+// counted though the slot answers them without a system call. A call that
 // only completes the one before it, such as the flags of a file just opened
 // or the permissions an output takes over, counts with that one.
 #include <dirent.h>
