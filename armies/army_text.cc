@@ -87,9 +87,8 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
 }
 
 // The traits are gathered in locals, which the compiler keeps in registers
-// while the bytes pass, and indexed rather than stepped through, so that a
-// sanitizer checks one pointer rather than one per byte. A byte below 0x80
-// has to do with UTF-8 only where a sequence waits for its continuations.
+// while the bytes pass. A byte below 0x80 has to do with UTF-8 only where a
+// sequence waits for its continuations.
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   bool saw_tab = false;
   bool saw_two_blanks = false;

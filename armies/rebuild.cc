@@ -130,6 +130,7 @@ void WriteHead(RebuiltSave& out) {
       std::find_if(ArmyTable, ArmyTable + EntryCount,
                    [](const ArmyEntry& e) { return e.Number == 1; });
   FileHandle save = OpenInput(SaveName);
+  CopyStretch(out, save, SaveName, 0, first->Offset);
   // Taken while the savefile is open for the head, for the warnings that
   // compare each army file with its record.
   for (int position = 0; position < EntryCount; ++position) {
@@ -138,8 +139,6 @@ void WriteHead(RebuiltSave& out) {
       out.records[entry.Number - 1] = RecordTraits(save, entry);
     }
   }
-  SetPosition(save, 0);
-  CopyStretch(out, save, SaveName, 0, first->Offset);
   CloseFile(save);
 }
 
