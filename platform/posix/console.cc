@@ -12,6 +12,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/signals_held.h"
 
 namespace vortrane {
 namespace {
@@ -26,24 +27,6 @@ constexpr cc_t kFollowingCodeWait = 1;
 termios saved_terminal;
 termios key_settings;
 volatile sig_atomic_t terminal_altered = 0;
-
-// Holds back SIGCONT while the terminal's mode and the record of it change
-// together, so that its handler never finds one without the other.
-class ContinuationHeld {
- public:
-  ContinuationHeld() {
-    sigset_t cont;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    sigprocmask(SIG_BLOCK, &cont, &previous_);
-  }
-  ~ContinuationHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  ContinuationHeld(const ContinuationHeld&) = delete;
-  ContinuationHeld& operator=(const ContinuationHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // A run stopped at the key prompt (Ctrl-Z) and continued (fg) finds the
 // terminal as the shell left it, in line mode: the key mode is put back,
@@ -70,7 +53,9 @@ int WriteAll(int fd, const char* bytes, std::size_t count) {
 // The terminal delivers each code as it comes, without echo. Signals stay
 // on, so that Ctrl-C still ends the run.
 void SetKeyMode(cc_t minimum_codes, cc_t wait) {
-  const ContinuationHeld held;
+  // The terminal's mode and the record of it change together, so that the
+  // handler of SIGCONT never finds one without the other.
+  const SignalsHeld held(SIGCONT);
   key_settings = saved_terminal;
   key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   key_settings.c_cc[VMIN] = minimum_codes;
@@ -158,7 +143,7 @@ void FlushConsole() {
 
 void RestoreTerminal() {
   if (terminal_altered == 0) return;
-  const ContinuationHeld held;
+  const SignalsHeld held(SIGCONT);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
   terminal_altered = 0;
 }

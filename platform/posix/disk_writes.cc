@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/signals_held.h"
 #endif
 
 namespace vortrane {
@@ -84,13 +86,9 @@ void Start(DiskWriter& writer, int fd) {
   writer.told = 0;
   // The thread takes no signal: one that ends the run is handled on the
   // run's own thread, where the handler's work belongs.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const SignalsHeld held;
   writer.running =
       pthread_create(&writer.thread, nullptr, WriteToDisk, &writer) == 0;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   writer.unavailable = !writer.running;
   if (writer.unavailable) close(writer.fd);
 }

@@ -23,6 +23,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/posix/disk_writes.h"
+#include "platform/posix/signals_held.h"
 
 namespace vortrane {
 namespace {
@@ -304,27 +305,6 @@ bool SetOutputMode(int fd, const ByteString& name) {
   return fchmod(fd, mode) == 0;
 }
 
-// Holds back every signal while a temporary file is created and recorded,
-// so that a signal that ends the run finds it recorded and removes it.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsHeld() {
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
-    errno = error;
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // Whether the output's bytes are on the disk, by the flush made beside the
 // run or by one made now; errno tells why not.
 bool WaitForFlush(FileHandle file) {
@@ -461,6 +441,8 @@ FileHandle CreateOutput(const ByteString& name) {
   std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
   int fd = -1;
   {
+    // A signal that ends the run must find the temporary file recorded, so
+    // that it removes it.
     const SignalsHeld held;
     fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
     if (fd >= 0) {
