@@ -3,6 +3,7 @@
 // ends and letters that editors change on their own. The army's record in
 // the savefile shows what the text held before.
 #include <cstring>
+#include <utility>
 
 #include "armies/build.h"
 
@@ -47,6 +48,51 @@ void NoteUtf8(TextTraits& traits, std::uint8_t byte) {
   }
 }
 
+// Notes the UTF-8 trait of `count` bytes, one at a time. A byte below 0x80
+// has to do with it only where a sequence waits for its continuations.
+void NoteUtf8Of(TextTraits& traits, const std::uint8_t* bytes,
+                std::size_t count) {
+  for (std::size_t i = 0; i < count && !traits.utf8; ++i) {
+    if (bytes[i] >= kLowestContinuation || traits.continuations_due > 0) {
+      NoteUtf8(traits, bytes[i]);
+    }
+  }
+}
+
+// The traits of tabs, blanks and line ends, gathered apart from the struct
+// so that the compiler keeps them in registers while the bytes pass.
+struct LineTraits {
+  bool tab;
+  bool two_blanks;
+  bool cr_lf;
+  bool bare_lf;
+};
+
+// Notes them over `count` bytes one at a time; `last` is the byte before.
+void NoteLinesAndBlanks(LineTraits& seen, const std::uint8_t* bytes,
+                        std::size_t count, std::uint8_t last) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t byte = bytes[i];
+    seen.tab = seen.tab || byte == '\t';
+    seen.two_blanks = seen.two_blanks || (byte == ' ' && last == ' ');
+    seen.cr_lf = seen.cr_lf || (byte == '\n' && last == '\r');
+    seen.bare_lf = seen.bare_lf || (byte == '\n' && last != '\r');
+    last = byte;
+  }
+}
+
+// Bytes taken 32 at a time, a vector unit's width, where the text is long:
+// a sanitizer then checks each load once instead of each byte. A compare
+// gives all ones in each byte where it holds.
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Mask32 = decltype(std::declval<Bytes32>() == std::declval<Bytes32>());
+
+bool AnySet(const Mask32& mask) {
+  std::uint64_t words[sizeof mask / sizeof(std::uint64_t)];
+  std::memcpy(words, &mask, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
 // What an editor did to the line ends, where the army ended its lines one
 // way and the file ends one the other way; a record that mixes both is left
 // to its author.
@@ -86,31 +132,45 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
          "not hold it as an army.";
 }
 
-// The traits are gathered in locals, which the compiler keeps in registers
-// while the bytes pass. A byte below 0x80 has to do with UTF-8 only where a
-// sequence waits for its continuations.
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
-  bool saw_tab = false;
-  bool saw_two_blanks = false;
-  bool saw_cr_lf = false;
-  bool saw_bare_lf = false;
-  std::uint8_t last = previous;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t byte = bytes[i];
-    saw_tab |= byte == '\t';
-    saw_two_blanks |= byte == ' ' && last == ' ';
-    saw_cr_lf |= byte == '\n' && last == '\r';
-    saw_bare_lf |= byte == '\n' && last != '\r';
-    if ((byte >= kLowestContinuation || continuations_due > 0) && !utf8) {
-      NoteUtf8(*this, byte);
+  if (count == 0) return;
+  LineTraits seen{tab, two_blanks, cr_lf, bare_lf};
+  // The first byte pairs with the last one of the piece before; from the
+  // second on, each 32 bytes pair with the 32 that begin a byte earlier.
+  NoteLinesAndBlanks(seen, bytes, 1, previous);
+  NoteUtf8Of(*this, bytes, 1);
+  std::size_t done = 1;
+  Mask32 tabs = {};
+  Mask32 blanks_twice = {};
+  Mask32 cr_lfs = {};
+  Mask32 bare_lfs = {};
+  for (; count - done >= sizeof(Bytes32); done += sizeof(Bytes32)) {
+    Bytes32 now;
+    Bytes32 before;
+    std::memcpy(&now, bytes + done, sizeof now);
+    std::memcpy(&before, bytes + done - 1, sizeof before);
+    const Mask32 lf = now == '\n';
+    const Mask32 cr_before = before == '\r';
+    tabs |= now == '\t';
+    blanks_twice |= (now == ' ') & (before == ' ');
+    cr_lfs |= lf & cr_before;
+    bare_lfs |= lf & ~cr_before;
+    if (!utf8 &&
+        (continuations_due > 0 || AnySet(now >= kLowestContinuation))) {
+      NoteUtf8Of(*this, bytes + done, sizeof now);
     }
-    last = byte;
   }
-  tab = tab || saw_tab;
-  two_blanks = two_blanks || saw_two_blanks;
-  cr_lf = cr_lf || saw_cr_lf;
-  bare_lf = bare_lf || saw_bare_lf;
-  previous = last;
+  seen.tab = seen.tab || AnySet(tabs);
+  seen.two_blanks = seen.two_blanks || AnySet(blanks_twice);
+  seen.cr_lf = seen.cr_lf || AnySet(cr_lfs);
+  seen.bare_lf = seen.bare_lf || AnySet(bare_lfs);
+  NoteLinesAndBlanks(seen, bytes + done, count - done, bytes[done - 1]);
+  NoteUtf8Of(*this, bytes + done, count - done);
+  tab = seen.tab;
+  two_blanks = seen.two_blanks;
+  cr_lf = seen.cr_lf;
+  bare_lf = seen.bare_lf;
+  previous = bytes[count - 1];
 }
 
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,

@@ -99,16 +99,23 @@ bool PatternAt(std::int32_t position) {
 // byte and, `last_at` further on, its last. Without a branch per byte the
 // compiler can test many bytes at once, so a block without a candidate
 // costs little more than reading it, however common either byte is alone.
+// The bytes are taken 32 at a time, a vector unit's width: a sanitizer
+// then checks each load once instead of each byte.
 bool BlockMayMatch(const std::uint8_t* from, std::uint8_t first,
                    std::uint8_t last, std::int32_t last_at) {
+  using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
   const std::uint8_t* const at_last = from + last_at;
-  std::uint8_t any = 0;
-#pragma GCC unroll 16
-  for (std::int32_t k = 0; k < kScanBlock; ++k) {
-    any |=
-        static_cast<std::uint8_t>(-(from[k] == first) & -(at_last[k] == last));
+  Bytes32 any = {};
+  for (std::int32_t k = 0; k < kScanBlock; k += sizeof(Bytes32)) {
+    Bytes32 firsts;
+    Bytes32 lasts;
+    std::memcpy(&firsts, from + k, sizeof firsts);
+    std::memcpy(&lasts, at_last + k, sizeof lasts);
+    any |= reinterpret_cast<Bytes32>((firsts == first) & (lasts == last));
   }
-  return any != 0;
+  std::uint64_t words[sizeof any / sizeof(std::uint64_t)];
+  std::memcpy(words, &any, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
 }
 
 // The first position from `from` to `to` at which the pattern begins, or 0.

@@ -247,6 +247,54 @@ INSTANTIATE_TEST_SUITE_P(
             kTabs}),
     [](const auto& test) { return std::string(test.param.name); });
 
+std::string ForArmy(int army, std::string warning) {
+  return warning.replace(warning.find("army3-2"), 7,
+                         "army3-" + std::to_string(army));
+}
+
+// Each trait found wherever it stands in a long text, record and army file
+// alike: before, across and behind the edges of the stretches that longer
+// texts are taken in at once.
+TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
+  const std::string expected = ReadingLines(1, 1) + ForArmy(1, kTabs) +
+                               ReadingLines(2, 2) + ForArmy(2, kToLf) +
+                               ReadingLines(3, 3) + ForArmy(3, kToCrLf) +
+                               ReadingLines(4, 4) + ForArmy(4, kUtf8);
+  for (std::size_t at = 0; at <= 100; ++at) {
+    SCOPED_TRACE("at " + std::to_string(at));
+    const auto placed = [at](const std::string& bytes) {
+      return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
+    };
+    const std::vector<std::string> records = {placed("\t"), placed("\r\n"),
+                                              placed("\n"), placed("")};
+    const std::vector<std::string> files = {
+        placed("  "), placed("\n"), placed("\r\n"), placed("\xF0\x9F\x98\x80")};
+    RunResult run = BuildInChild(ArrangedSave("head", records, "tail"), files);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, expected);
+  }
+}
+
+// And nothing found where only a part of it stands: a tab beside the
+// blanks, a CR LF whose halves lie on either side of an edge, a lead byte
+// parted from a continuation by a whole stretch of other bytes.
+TEST_F(EditedArmyTest, NoDamageIsFoundWhereNoneStands) {
+  for (std::size_t at = 0; at <= 100; ++at) {
+    SCOPED_TRACE("at " + std::to_string(at));
+    const auto placed = [at](const std::string& bytes) {
+      return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
+    };
+    const std::vector<std::string> records = {placed("\t"), placed("\r\n"),
+                                              placed("\n"), placed("")};
+    const std::vector<std::string> files = {
+        placed("\t") + "  ", placed("\r\n"), placed("\n"),
+        placed("\xC3" + std::string(32, 'x') + "\xA4")};
+    RunResult run = BuildInChild(ArrangedSave("head", records, "tail"), files);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, ReadingLines(1, 4));
+  }
+}
+
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   // The third army's length field runs past the savefile's end, over the
   // fourth army and the tail, which holds the only tab.
