@@ -3,6 +3,7 @@
 // savegame.x, which must find the rebuilt armies where they were written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,47 +253,55 @@ std::string ForArmy(int army, std::string warning) {
                          "army3-" + std::to_string(army));
 }
 
-// Each trait found wherever it stands in a long text, record and army file
-// alike: before, across and behind the edges of the stretches that longer
-// texts are taken in at once.
-TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
-  const std::string expected = ReadingLines(1, 1) + ForArmy(1, kTabs) +
-                               ReadingLines(2, 2) + ForArmy(2, kToLf) +
-                               ReadingLines(3, 3) + ForArmy(3, kToCrLf) +
-                               ReadingLines(4, 4) + ForArmy(4, kUtf8);
+// A text that holds `bytes` behind `at` other bytes, and 100 more behind.
+std::string PlacedAt(std::size_t at, const std::string& bytes) {
+  return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
+}
+
+// Builds from records that hold a tab, a CR LF, an LF and nothing `at`
+// bytes in, and from the army files that `files_at` gives, for every `at`
+// before, across and behind the edges of the stretches that longer texts
+// are taken in at once. Every build must print `expected`.
+void BuildAtEveryPlace(
+    const std::function<std::vector<std::string>(std::size_t)>& files_at,
+    const std::string& expected) {
   for (std::size_t at = 0; at <= 100; ++at) {
     SCOPED_TRACE("at " + std::to_string(at));
-    const auto placed = [at](const std::string& bytes) {
-      return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
-    };
-    const std::vector<std::string> records = {placed("\t"), placed("\r\n"),
-                                              placed("\n"), placed("")};
-    const std::vector<std::string> files = {
-        placed("  "), placed("\n"), placed("\r\n"), placed("\xF0\x9F\x98\x80")};
-    RunResult run = BuildInChild(ArrangedSave("head", records, "tail"), files);
+    const std::vector<std::string> records = {
+        PlacedAt(at, "\t"), PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
+        PlacedAt(at, "")};
+    RunResult run =
+        BuildInChild(ArrangedSave("head", records, "tail"), files_at(at));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, expected);
   }
 }
 
-// And nothing found where only a part of it stands: a tab beside the
+// Each trait is found wherever it stands, in the record and in the army
+// file alike.
+TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
+  BuildAtEveryPlace(
+      [](std::size_t at) {
+        return std::vector<std::string>{PlacedAt(at, "  "), PlacedAt(at, "\n"),
+                                        PlacedAt(at, "\r\n"),
+                                        PlacedAt(at, "\xF0\x9F\x98\x80")};
+      },
+      ReadingLines(1, 1) + ForArmy(1, kTabs) + ReadingLines(2, 2) +
+          ForArmy(2, kToLf) + ReadingLines(3, 3) + ForArmy(3, kToCrLf) +
+          ReadingLines(4, 4) + ForArmy(4, kUtf8));
+}
+
+// And nothing is found where only a part of it stands: a tab beside the
 // blanks, a CR LF whose halves lie on either side of an edge, a lead byte
 // parted from a continuation by a whole stretch of other bytes.
 TEST_F(EditedArmyTest, NoDamageIsFoundWhereNoneStands) {
-  for (std::size_t at = 0; at <= 100; ++at) {
-    SCOPED_TRACE("at " + std::to_string(at));
-    const auto placed = [at](const std::string& bytes) {
-      return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
-    };
-    const std::vector<std::string> records = {placed("\t"), placed("\r\n"),
-                                              placed("\n"), placed("")};
-    const std::vector<std::string> files = {
-        placed("\t") + "  ", placed("\r\n"), placed("\n"),
-        placed("\xC3" + std::string(32, 'x') + "\xA4")};
-    RunResult run = BuildInChild(ArrangedSave("head", records, "tail"), files);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.output, ReadingLines(1, 4));
-  }
+  BuildAtEveryPlace(
+      [](std::size_t at) {
+        return std::vector<std::string>{
+            PlacedAt(at, "\t") + "  ", PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
+            PlacedAt(at, "\xC3" + std::string(32, 'x') + "\xA4")};
+      },
+      ReadingLines(1, 4));
 }
 
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
