@@ -11,7 +11,8 @@ namespace vortrane {
 // and the most bytes one copy between files is asked for, so that the
 // disk's writes start as the copy goes on.
 constexpr std::int64_t kDiskWriteStretch = std::int64_t{8} << 20;
-// Outputs that can have their disk's writes made beside the run at once.
+// Outputs that can have their disk's writes made beside the run at once:
+// one for each file the file layer can hold open.
 constexpr int kMaxDiskWriters = 8;
 
 // Output `output` (below kMaxDiskWriters), open as `fd`, now holds

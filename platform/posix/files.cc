@@ -28,7 +28,9 @@
 namespace vortrane {
 namespace {
 
-constexpr int kMaxOpenFiles = kMaxDiskWriters;
+constexpr int kMaxOpenFiles = 8;
+// An output's disk writer is found by its slot.
+static_assert(kMaxOpenFiles <= kMaxDiskWriters);
 constexpr char kTempSuffix[] = ".XXXXXX";
 
 struct FileSlot {
