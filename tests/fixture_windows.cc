@@ -24,6 +24,7 @@ namespace {
 constexpr wchar_t kChildCallVariable[] = L"VORTRANE_TEST_CHILD_CALL";
 constexpr wchar_t kChildDirVariable[] = L"VORTRANE_TEST_CHILD_DIR";
 constexpr wchar_t kChildReachedVariable[] = L"VORTRANE_TEST_CHILD_REACHED";
+constexpr char kReachedMark[] = "reached";
 constexpr int kScratchDirAttempts = 100;
 constexpr int kStartAttempts = 5;
 constexpr DWORD kStartRetryPause = 200;  // milliseconds
@@ -185,10 +186,8 @@ int CallNumber() {
   const LARGE_INTEGER kStart = {};
   SetFilePointerEx(out, kStart, nullptr, FILE_BEGIN);
   SetEndOfFile(out);
-  HANDLE reached =
-      CreateFileW(Variable(kChildReachedVariable).c_str(), GENERIC_WRITE, 0,
-                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  CloseHandle(reached);
+  WriteFile(std::filesystem::path(Variable(kChildReachedVariable)).string(),
+            kReachedMark);
   body();
   EndProgram(0);
 }
@@ -217,8 +216,10 @@ RunResult RunInChild(const std::function<void()>& body,
     if (call == std::stoi(child_call)) RunBodyAsChild(body);
     return RunResult{};
   }
+  // The empty file GetTempFileName made holds its name until the check
+  // below; deleted earlier, the name could go to a test running beside
+  // this one, whose check would then see this child's mark or lose its own.
   const std::wstring reached = TempFile();
-  DeleteFileW(reached.c_str());
   SetEnvironmentVariableW(kChildCallVariable, std::to_wstring(call).c_str());
   SetEnvironmentVariableW(kChildDirVariable,
                           std::filesystem::current_path().wstring().c_str());
@@ -230,7 +231,7 @@ RunResult RunInChild(const std::function<void()>& body,
   SetEnvironmentVariableW(kChildCallVariable, nullptr);
   SetEnvironmentVariableW(kChildDirVariable, nullptr);
   SetEnvironmentVariableW(kChildReachedVariable, nullptr);
-  if (GetFileAttributesW(reached.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (FileBytes(reached) != kReachedMark) {
     ADD_FAILURE() << "the child never reached RunInChild call " << call
                   << "; it wrote:\n"
                   << result.output;
