@@ -4,6 +4,7 @@
 #define VORTRANE_ARMIES_ARMIES_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -107,18 +108,36 @@ TagFacts DescribeTag(FileHandle save, std::int64_t save_size, int position);
 // pad byte. REQUIRES: a tail (TailLength > 0) and its first byte.
 std::int64_t TailMarkerOffset(std::uint8_t first_tail_byte);
 
+// --- The layout a build relies on ---------------------------------------------
+// A build writes armies 1 to 4 from their army files, each of armies 2 to 4
+// behind one pad byte where the army before it ends at an odd offset, and
+// then the tail, whose first byte it keeps or drops by its parity. What
+// else stood in the savefile between the first army and the tail, it would
+// change.
+
+struct LayoutFault {
+  std::int64_t offset;  // just behind the army before the place, or TailStart
+  ByteString what;      // what a build would do there, in the player's words
+};
+// The first place where the open savefile leaves that layout, if any.
+// REQUIRES: ClassifyEntries has run.
+std::optional<LayoutFault> FindLayoutFault(FileHandle save);
+
 // --- The two modes ----------------------------------------------------------
 
 // Writes the data of every valid record to its army file.
 void ExtractArmies();
 void ExtractArmy(int position);
+// What a build makes of a savefile that leaves the layout it relies on:
+// refuses, or warns and builds by its rules all the same.
+enum class OffLayout { kRefuse, kWarn };
 // Writes "savegame.x" from the savefile's head, the army files of the first
-// four armies and the savefile's tail.
+// four armies and the savefile's tail; refuses a savefile off the layout.
 void BuildSave();
 // The same build, which hands the finished output to `finish`: CommitOutput
 // puts it in place, as BuildSave does; DiscardOutput makes the build a
 // check that leaves every file as it was.
-void BuildSaveThen(void (*finish)(FileHandle));
+void BuildSaveThen(void (*finish)(FileHandle), OffLayout off_layout);
 
 }  // namespace vortrane
 

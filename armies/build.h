@@ -52,6 +52,11 @@ struct TextTraits {
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
                         const TextTraits& edited);
 
+// The savefile's own pad byte between the armies `before` and `next`, where
+// it holds one; else PadByte. A build writes it where it pads before `next`.
+std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
+                                const ArmyEntry& next);
+
 // --- The read-back -----------------------------------------------------------
 
 // What the build writes to "savegame.x", in order, one piece after the

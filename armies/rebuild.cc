@@ -1,5 +1,7 @@
 // Build mode: "savegame.x" from the savefile's head, the first four armies
-// under fresh headers from their army files, and the savefile's tail.
+// from their army files under their own headers with fresh lengths, and the
+// savefile's tail. Built from the army files as extracted, it is the
+// savefile byte for byte; a savefile where that cannot hold is refused.
 //
 // The tail begins behind the fourth army, so the armies after it stand in
 // the tail as they are; their army files are not used, or those records
@@ -26,8 +28,12 @@ struct RebuiltSave {
   FileHandle file;
   WrittenPlan written;
   ArmyPlace armies[ArmiesBeforeTail];
-  // The traits of each rebuilt army's text as the savefile holds it.
+  // Of each rebuilt army as the savefile holds it: the traits of its text,
+  // its header, whose army digit and reserved bytes the rebuilt one keeps,
+  // and the pad byte before it.
   TextTraits records[ArmiesBeforeTail];
+  std::uint8_t headers[ArmiesBeforeTail][ArmyHeaderSize] = {};
+  std::uint8_t pads[ArmiesBeforeTail] = {};
   // The last bytes written, as many as kJunctionSize.
   std::uint8_t last[kJunctionSize] = {};
   std::size_t last_count = 0;
@@ -88,6 +94,20 @@ void CheckArmyFile(const ByteString& name) {
   if (!why.empty()) FailOnFile(name, why);
 }
 
+// A savefile off the layout would come back changed from a build even with
+// every army file as extracted; the player is told where, and by default
+// nothing is written.
+void CheckLayout(FileHandle save, OffLayout off_layout) {
+  const std::optional<LayoutFault> fault = FindLayoutFault(save);
+  if (!fault) return;
+  const ByteString number = SaveName.substr(SavePrefix.size());
+  const ByteString where =
+      JoinText({SaveName, " at ", std::to_string(fault->offset), ": ",
+                fault->what, "; see 'vortrane show ", number, "'."});
+  if (off_layout == OffLayout::kRefuse) RefuseBuild(where);
+  WriteWarningLine(JoinText({"Warning: ", where}));
+}
+
 // Everything that could make the build fail half-way is checked before any
 // file is written.
 void CheckBuildInputs() {
@@ -125,21 +145,26 @@ TextTraits RecordTraits(FileHandle save, const ArmyEntry& entry) {
   return traits;
 }
 
-void WriteHead(RebuiltSave& out) {
+// Copies the head, and takes what the armies are rebuilt from while the
+// savefile is open for it.
+void WriteHead(RebuiltSave& out, FileHandle save) {
   const auto first =
       std::find_if(ArmyTable, ArmyTable + EntryCount,
                    [](const ArmyEntry& e) { return e.Number == 1; });
-  FileHandle save = OpenInput(SaveName);
+  SetPosition(save, 0);
   CopyStretch(out, save, SaveName, 0, first->Offset);
-  // Taken while the savefile is open for the head, for the warnings that
-  // compare each army file with its record.
+  const ArmyEntry* before = nullptr;
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
-    if (IsRebuilt(entry)) {
-      out.records[entry.Number - 1] = RecordTraits(save, entry);
-    }
+    if (!IsRebuilt(entry)) continue;
+    const int army = entry.Number - 1;
+    out.records[army] = RecordTraits(save, entry);
+    SetPosition(save, entry.Offset);
+    ReadExactly(save, out.headers[army], ArmyHeaderSize);
+    out.pads[army] =
+        before != nullptr ? SavedPadByteBefore(save, *before, entry) : PadByte;
+    before = &entry;
   }
-  CloseFile(save);
 }
 
 // Copies the army file's text to the output through the work buffer,
@@ -163,25 +188,22 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   WriteLine(JoinText({"Reading  ARMY", ArmyFilePrefix, number}));
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
+  const int army_index = entry.Number - 1;
   // Every record after the first starts at an even offset.
   if (OutputPosition(out.file) % 2 != 0 && entry.Number > 1) {
-    Emit(out, &PadByte, 1);
+    Emit(out, &out.pads[army_index], 1);
   }
-  out.armies[entry.Number - 1] = {OutputPosition(out.file), size};
-  const std::uint8_t header[ArmyHeaderSize] = {
-      ArmyTag[0],
-      ArmyTag[1],
-      ArmyTag[2],
-      static_cast<std::uint8_t>(number[0]),
-      static_cast<std::uint8_t>(size & 0xFF),
-      static_cast<std::uint8_t>(size >> 8),
-      0,
-      0};
-  Emit(out, header, sizeof header);
+  out.armies[army_index] = {OutputPosition(out.file), size};
+  // Only the length is new: the army digit and the reserved bytes are the
+  // record's own, so that an army file as extracted gives its record back.
+  std::uint8_t* header = out.headers[army_index];
+  header[ArmyLengthOffset] = static_cast<std::uint8_t>(size & 0xFF);
+  header[ArmyLengthOffset + 1] = static_cast<std::uint8_t>(size >> 8);
+  Emit(out, header, ArmyHeaderSize);
   TextTraits edited;
   CopyArmyText(out, army, name, size, edited);
   CloseFile(army);
-  WarnOfEditorDamage(name, out.records[entry.Number - 1], edited);
+  WarnOfEditorDamage(name, out.records[army_index], edited);
   if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
     WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
                         " on are not used: those armies stand in the part of "
@@ -282,12 +304,15 @@ void WriteTail(RebuiltSave& out) {
 
 }  // namespace
 
-void BuildSave() { BuildSaveThen(CommitOutput); }
+void BuildSave() { BuildSaveThen(CommitOutput, OffLayout::kRefuse); }
 
-void BuildSaveThen(void (*finish)(FileHandle)) {
+void BuildSaveThen(void (*finish)(FileHandle), OffLayout off_layout) {
   CheckBuildInputs();
+  FileHandle save = OpenInput(SaveName);
+  CheckLayout(save, off_layout);
   RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}, {}};
-  WriteHead(out);
+  WriteHead(out, save);
+  CloseFile(save);
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) WriteArmy(out, ArmyTable[position]);
   }

@@ -5,6 +5,7 @@
 // failures go to standard error.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "driver/driver.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr int kUsageExitCode = 2;
 constexpr std::string_view kProgramName = "vortrane";
 constexpr std::string_view kVersionLine = "vortrane " VORTRANE_VERSION;
-constexpr std::string_view kUsageLine = "Usage: vortrane [-C DIR] COMMAND";
+constexpr std::string_view kUsageLine =
+    "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]";
 constexpr std::string_view kNoCommandLine =
     "Without any word, vortrane asks for the savefile and the mode in its "
     "dialogue.";
@@ -24,29 +26,69 @@ constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 
+// An option of one command, which stands after the command's name.
+struct CommandOption {
+  std::string_view flag;
+  std::string_view summary;
+};
+
+constexpr CommandOption kForceOption = {
+    "--force",
+    "build where savegame.N leaves the layout a build relies on, with a "
+    "warning"};
+constexpr CommandOption kBuildOptions[] = {kForceOption};
+
+// What the command line asks for, once it has parsed.
+struct Command;
+struct Request {
+  const Command* command = nullptr;
+  ByteString save_number;
+  // The command's own options given, as their flags.
+  std::vector<std::string_view> command_options;
+  ByteString directory;
+  bool directory_given = false;
+  // After a "--", no word is taken for an option.
+  bool options_ended_before_operand = false;
+
+  bool Given(const CommandOption& option) const {
+    return std::find(command_options.begin(), command_options.end(),
+                     option.flag) != command_options.end();
+  }
+};
+
 struct Command {
   std::string_view name;
   // kSaveOperand where the command works on savegame.N, else empty.
   std::string_view operand;
   std::string_view summary;
+  std::span<const CommandOption> options;
   // Runs once the save, where there is one, is named.
-  void (*run)();
+  void (*run)(const Request& request);
 };
 
 constexpr Command kCommands[] = {
     {"extract", kSaveOperand,
      "write every army record of savegame.N to its army file",
-     [] { RunOnSave([] { return Work::kExtract; }); }},
+     {},
+     [](const Request&) { RunOnSave([] { return Work::kExtract; }); }},
     {"build", kSaveOperand,
      "write savegame.x from savegame.N and its first four army files",
-     [] { RunOnSave([] { return Work::kBuild; }); }},
+     kBuildOptions,
+     [](const Request& request) {
+       const Work work =
+           request.Given(kForceOption) ? Work::kForcedBuild : Work::kBuild;
+       RunOnSave([work] { return work; });
+     }},
     {"check", kSaveOperand, "check all that build N checks, and change no file",
-     [] { RunOnSave([] { return Work::kCheck; }); }},
+     {},
+     [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
     {"show", kSaveOperand,
      "show where the records of savegame.N lie, and write nothing",
-     [] { RunOnSave([] { return Work::kShow; }); }},
+     {},
+     [](const Request&) { RunOnSave([] { return Work::kShow; }); }},
     {"list", "", "list the savefiles with their mission names and money",
-     [] {
+     {},
+     [](const Request&) {
        WriteCatalogue();
        EndProgram(0);
      }},
@@ -77,11 +119,16 @@ void WriteHelp() {
                              command.name.size() + 1 + command.operand.size());
   }
   WriteLine("");
-  WriteLine("Commands:");
+  WriteLine("Commands, each with its own options after it:");
   for (const Command& command : kCommands) {
     ByteString left = JoinText({command.name, " ", command.operand});
     left.resize(command_width + 2, ' ');
     WriteLine(JoinText({"  ", left, command.summary}));
+    for (const CommandOption& option : command.options) {
+      ByteString flag(option.flag);
+      flag.resize(command_width, ' ');
+      WriteLine(JoinText({"    ", flag, option.summary}));
+    }
   }
   std::size_t option_width = 0;
   for (const Option& option : kOptions) {
@@ -102,16 +149,6 @@ void WriteHelp() {
   WriteWarningLine(kTryHelp);
   EndProgram(kUsageExitCode);
 }
-
-// What the command line asks for, once it has parsed.
-struct Request {
-  const Command* command = nullptr;
-  ByteString save_number;
-  ByteString directory;
-  bool directory_given = false;
-  // After a "--", no word is taken for an option.
-  bool options_ended_before_operand = false;
-};
 
 // A word that is meant as an option: a dash, or two, and a letter; "-1"
 // and "-$3" are save numbers, "--3" none.
@@ -140,6 +177,14 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
+const CommandOption* FindCommandOption(const Command& command,
+                                       std::string_view word) {
+  for (const CommandOption& option : command.options) {
+    if (option.flag == word) return &option;
+  }
+  return nullptr;
+}
+
 // The words the parser leaves, in the order typed: an unknown option, the
 // "--" that ended the options, the command and what follows it. The parser
 // reads no further than the command, because it would take a save number
@@ -164,6 +209,12 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
       options_ended = true;
     } else if (!options_ended && (word == "-h" || word == "--help")) {
       WriteHelp();
+    } else if (!options_ended && NamesAnOption(word)) {
+      const CommandOption* option = FindCommandOption(*request.command, word);
+      if (option == nullptr) {
+        FailOnUsage(JoinText({"unknown option '", word, "'"}));
+      }
+      request.command_options.push_back(option->flag);
     } else if (operand_taken) {
       FailOnWord(word, options_ended,
                  JoinText({"unexpected word '", word, "'"}));
@@ -248,7 +299,7 @@ void RunCommandLine(const std::vector<ByteString>& words) {
                          "hexadecimal digits, with an optional sign"}));
   }
   if (request.directory_given) EnterDirectory(request.directory);
-  request.command->run();
+  request.command->run(request);
   EndProgram(0);
 }
 

@@ -22,7 +22,9 @@ extern ByteString SaveNumberText;
 
 // --- The run on one savefile ----------------------------------------------
 
-enum class Work { kExtract, kBuild, kCheck, kShow };
+// A forced build takes a savefile off the layout a build relies on with a
+// warning, where the others refuse it.
+enum class Work { kExtract, kBuild, kForcedBuild, kCheck, kShow };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
 // nothing set, for an invalid one; a valid one too long to name a savefile

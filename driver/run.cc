@@ -33,8 +33,11 @@ void DoWork(Work work) {
     case Work::kBuild:
       BuildSave();
       break;
+    case Work::kForcedBuild:
+      BuildSaveThen(CommitOutput, OffLayout::kWarn);
+      break;
     case Work::kCheck:
-      BuildSaveThen(DiscardOutput);
+      BuildSaveThen(DiscardOutput, OffLayout::kRefuse);
       WriteLine(kCheckPassed);
       break;
     case Work::kShow:

@@ -195,6 +195,10 @@ void ShowSaveMap() {
         JoinText({"tags passed over behind the ", std::to_string(ArmyTableSize),
                   "th: ", std::to_string(TagsPassedOver)}));
   }
+  if (const std::optional<LayoutFault> fault = FindLayoutFault(save)) {
+    WriteLine(JoinText(
+        {"layout: at ", std::to_string(fault->offset), ", ", fault->what}));
+  }
   CloseFile(save);
 }
 

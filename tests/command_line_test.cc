@@ -415,9 +415,12 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     RunResult run = RunToolWith({flag});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.output.rfind("Usage: vortrane [-C DIR] COMMAND\n", 0), 0u);
+    EXPECT_EQ(
+        run.output.rfind("Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
+        0u);
     for (const char* line :
-         {"\n  extract N  ", "\n  build N  ", "\n  check N  ", "\n  show N  ",
+         {"\n  extract N  ", "\n  build N  ", "\n    --force  ",
+          "\n  check N  ", "\n  show N  ",
           "\n  list  ", "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
           "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
@@ -603,7 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "army: fewer than 14 bytes left in the file\n"
                     "head: 20 bytes, before the first army at 20\n"
                     "tail: from 119, 32 bytes, first byte 'M'; the chunk "
-                    "beginning with \"M\" at 119, an odd offset\n",
+                    "beginning with \"M\" at 119, an odd offset\n"
+                    "layout: at 37, 31 bytes behind army 1 and its pad byte "
+                    "belong to no army, and a build would leave them out\n",
                 ""},
         MapCase{
             "more_than_30_tags", ManyTagSave(),
@@ -624,7 +629,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "head: 0 bytes, before the first army at 0\n"
                 "tail: from 60, 436 bytes, first byte 'R'; an army "
                 "record at 60, an even offset\n"
-                "tags passed over behind the 30th: 3\n",
+                "tags passed over behind the 30th: 3\n"
+                "layout: at 15, army 2 follows army 1 at this odd offset "
+                "with no pad byte, and a build would put one in and move "
+                "everything behind it\n",
             "Warning: savegame.3 holds more than 30 army tags; those "
             "behind the 30th are passed over.\n"},
         MapCase{"fourth_past_the_end",
@@ -639,7 +647,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "        45  0x00002D    '4'      40        7  4\n"
                     "head: 0 bytes, before the first army at 0\n"
                     "tail: none: the fourth army ends 33 bytes past the end "
-                    "of the file\n",
+                    "of the file\n"
+                    "layout: at 15, army 2 follows army 1 at this odd offset "
+                    "with no pad byte, and a build would put one in and move "
+                    "everything behind it\n",
                 ""},
         MapCase{"fifth_army_behind_a_pad_byte",
                 ArrangedSave("",
@@ -764,7 +775,9 @@ TEST_F(CommandLineTest, ShowKeepsItsColumnsApartForLargeOffsets) {
             " 300000032  0x11E1A320    '4'       7        7  4\n"
             "head: 0 bytes, before the first army at 0\n"
             "tail: from 300000047, 2 bytes, first byte 0x00; the chunk "
-            "beginning with \"M\" at 300000048, an even offset\n");
+            "beginning with \"M\" at 300000048, an even offset\n"
+            "layout: at 15, 299999984 bytes behind army 1 and its pad byte "
+            "belong to no army, and a build would leave them out\n");
 }
 
 }  // namespace

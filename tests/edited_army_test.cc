@@ -312,11 +312,18 @@ TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   save.replace(save.find("RMY3") + 4, 2, Le16(60000));
   std::vector<std::string> files = armies;
   files[2] = ArmyData("  x");
-  RunResult run = BuildInChild(save, files);
+  // The fourth army then stands inside the third: only a forced build
+  // takes the savefile.
+  RunResult run = BuildInChild(save, files, OffLayout::kWarn);
   EXPECT_EQ(run.exit_code, 0);
   std::string tabs = kTabs;
   tabs.replace(tabs.find("army3-2"), 7, "army3-3");
-  EXPECT_EQ(run.output, ReadingLines(1, 3) + tabs + ReadingLines(4, 4));
+  const std::string forced =
+      "Warning: savegame.3 at 60050: army 3 ends here, but army 4 begins "
+      "inside its data, and a build would write those bytes twice; see "
+      "'vortrane show 3'.\n";
+  EXPECT_EQ(run.output,
+            forced + ReadingLines(1, 3) + tabs + ReadingLines(4, 4));
   EXPECT_TRUE(
       SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "\ttail")));
 }

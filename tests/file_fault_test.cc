@@ -181,7 +181,7 @@ TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {
   for (int i = 1; i <= 4; ++i) {
     before["army3-" + std::to_string(i) + ".txt"] = Armies()[i - 1];
   }
-  FailEachOperation([] { BuildSaveThen(DiscardOutput); }, before);
+  FailEachOperation([] { BuildSaveThen(DiscardOutput, OffLayout::kRefuse); }, before);
   EXPECT_EQ(DirectoryContents(), before);
 }
 

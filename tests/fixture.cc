@@ -239,13 +239,15 @@ RunResult RunToolWithOutput(const std::vector<std::string>& words,
 #endif  // _WIN32
 
 RunResult BuildInChild(const std::string& save,
-                       const std::vector<std::string>& army_files) {
+                       const std::vector<std::string>& army_files,
+                       OffLayout off_layout) {
   WriteFile("savegame.3", save);
   for (std::size_t i = 0; i < army_files.size(); ++i) {
     WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
   }
   PrepareSave("3");
-  return RunInChild(BuildSave, "");
+  return RunInChild(
+      [off_layout] { BuildSaveThen(CommitOutput, off_layout); }, "");
 }
 
 void ResetProgramState() {

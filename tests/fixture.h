@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "armies/armies.h"
+
 namespace vortrane {
 
 // A fresh directory under the system's temporary directory; empty when
@@ -89,7 +91,8 @@ RunResult RunToolWithOutput(const std::vector<std::string>& words,
 // Writes savefile "savegame.3" and the army files army3-1.txt, army3-2.txt,
 // ... with the given bytes, then runs build mode on them in a child.
 RunResult BuildInChild(const std::string& save,
-                       const std::vector<std::string>& army_files);
+                       const std::vector<std::string>& army_files,
+                       OffLayout off_layout = OffLayout::kRefuse);
 
 // Puts the program-wide state back as it is at program start.
 void ResetProgramState();

@@ -64,19 +64,48 @@ TEST_F(RebuildTest, ASecondArmyAfterAnOddPositionIsPadded) {
   EXPECT_EQ(rebuilt.substr(1110, 4), "RMY2");
 }
 
-TEST_F(RebuildTest, HeadersCarryTheNewNumberAndZeroReservedBytes) {
-  std::string save = "head";
+// Only the length is new: the army digits 1, 3, 4, 6 and the reserved
+// bytes stay as the savefile has them, also where an army file changed.
+TEST_F(RebuildTest, HeadersKeepTheirDigitAndReservedBytes) {
   const std::vector<std::string> armies = FourArmies();
-  for (int i = 0; i < 4; ++i) {
-    std::string record = ArmyRecord(static_cast<char>('5' + i), armies[i]);
-    record[6] = '\x12';
-    record[7] = '\x34';
-    if (save.size() % 2 != 0) save.push_back('\0');
-    save += record;
+  const char digits[] = {'1', '3', '4', '6'};
+  const std::string reserved = "\x07\x01";
+  auto save_of = [&](const std::vector<std::string>& data) {
+    std::string save = "head";
+    for (int i = 0; i < 4; ++i) {
+      std::string record = ArmyRecord(digits[i], data[i]);
+      record.replace(6, 2, reserved);
+      if (save.size() % 2 != 0) save.push_back('\0');
+      save += record;
+    }
+    return save + (save.size() % 2 != 0 ? std::string(1, '\0') : "") + "M";
+  };
+  std::vector<std::string> edited = armies;
+  edited[1] += "+";
+  for (const auto& files : {armies, edited}) {
+    Build(save_of(armies), files);
+    EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save_of(files)));
   }
-  Build(save + "M", armies);
-  EXPECT_TRUE(
-      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "")));
+}
+
+// A pad byte the build writes is the savefile's own where its army before
+// ended at an odd offset, whatever its value; else a zero byte.
+TEST_F(RebuildTest, PadBytesAreTheSavefilesOwn) {
+  // Army 1 ends odd, army 2 even, army 3 odd, army 4 odd.
+  std::string save = "head" + ArmyRecord('1', ArmyData("one")) + "\x5A" +
+                     ArmyRecord('2', ArmyData("second")) +
+                     ArmyRecord('3', ArmyData("3")) + "\xFF" +
+                     ArmyRecord('4', ArmyData("four!")) + "\x01M";
+  std::vector<std::string> files = FourArmies();
+  files[0] += "++";  // still ends odd: the save's pad byte
+  files[1] += "+";   // now ends odd: a zero byte before army 3
+  files[2] += "+";   // now ends even: no pad byte before army 4
+  Build(save, files);
+  EXPECT_TRUE(SameBytes(
+      ReadFile("savegame.x"),
+      "head" + ArmyRecord('1', files[0]) + "\x5A" + ArmyRecord('2', files[1]) +
+          std::string(1, '\0') + ArmyRecord('3', files[2]) +
+          ArmyRecord('4', files[3]) + "\x01M"));
 }
 
 struct TailCase {
@@ -94,17 +123,27 @@ std::string FifthArmy() { return ArmyRecord('5', ArmyData("fifth")); }
 class TailPlacement : public RebuildTest,
                       public ::testing::WithParamInterface<TailCase> {};
 
+// The savefile has the tail where its parity asks for it, so that the
+// build does not refuse it; the fourth army file, a byte longer or shorter
+// where the case asks for the other parity, brings the position there.
 TEST_P(TailPlacement, PutsTheMarkerAtAnEvenOffset) {
   const TailCase& c = GetParam();
+  const bool no_pad = !c.tail.empty() &&
+                      (c.tail[0] == 'M' || c.tail.rfind(FifthArmy(), 0) == 0);
+  const bool save_odd = c.tail.empty() ? c.odd : !no_pad;
   // Three records of 14 bytes, then one whose length sets the parity.
   std::vector<std::string> armies(4, ArmyData(""));
-  if (c.odd) armies[3] += "o";
+  std::vector<std::string> files = armies;
+  if (save_odd) armies[3] += "o";
+  if (c.odd) files[3] += "o";
   std::string save;
-  for (int i = 0; i < 4; ++i)
+  std::string rebuilt;
+  for (int i = 0; i < 4; ++i) {
     save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
-  const std::size_t armies_end = save.size();
-  Build(save + c.tail, armies);
-  EXPECT_EQ(ReadFile("savegame.x").substr(armies_end), c.written);
+    rebuilt += ArmyRecord(static_cast<char>('1' + i), files[i]);
+  }
+  Build(save + c.tail, files);
+  EXPECT_EQ(ReadFile("savegame.x").substr(rebuilt.size()), c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,8 +303,9 @@ std::string SaveOf(const std::vector<std::string>& armies,
 
 // The fifth army stands at the end of the fourth's data, and its length
 // reaches ten bytes past the fourth's end, into the tail: the tail then
-// begins inside that army, and neither a pad byte nor a dropped byte may
-// come between the two.
+// begins inside that army, and where the edited fourth army brings the
+// tail to the other parity, neither a pad byte nor a dropped byte may come
+// between the two.
 TEST_P(AFifthArmyInsideTheFourth, KeepsTheBytesThatReachIntoTheTail) {
   const InsideTheFourthCase& c = GetParam();
   const std::string fifth_data = ArmyData("fifth");
@@ -276,35 +316,41 @@ TEST_P(AFifthArmyInsideTheFourth, KeepsTheBytesThatReachIntoTheTail) {
   if ((SaveOf(armies, "").size() % 2 != 0) != c.fourth_ends_odd) {
     armies[3] = ArmyData("four! " + fifth);
   }
-  const std::string save = SaveOf(armies, c.tail);
-  RunResult run = Build(save, armies);
+  // The army file one byte longer or shorter, so that the tail follows it
+  // at the other parity.
+  std::vector<std::string> files = armies;
+  files[3] = armies[3] == ArmyData("four " + fifth) ? ArmyData("four! " + fifth)
+                                                   : ArmyData("four " + fifth);
+  RunResult run = Build(SaveOf(armies, c.tail), files);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), SaveOf(files, c.tail)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AFifthArmyInsideTheFourth,
     ::testing::Values(
-        InsideTheFourthCase{"EvenEndAndATailThatSeemsToBeginWithAPad", false,
+        InsideTheFourthCase{"OddEndAndATailThatSeemsToBeginWithAPad", true,
                             "rest of the fifth, then the save"},
-        InsideTheFourthCase{"OddEndAndATailThatBeginsWithTheMarker", true,
+        InsideTheFourthCase{"EvenEndAndATailThatBeginsWithTheMarker", false,
                             "MORE OF THE FIFTH, then the save"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The fourth army's text ends with a stray tag, an army digit and four
-// bytes; the tail's first byte, at an even offset, would be dropped as a
-// pad byte, and the army mark behind it would make that stray tag a fifth
-// army. The tail is written as it stands instead.
+// bytes; where the edited fourth army ends at an even offset, the tail's
+// first byte would be dropped as a pad byte, and the army mark behind it
+// would make that stray tag a fifth army. The tail is written as it stands
+// instead.
 TEST_F(RebuildTest, AStrayTagAcrossTheTailsStartStaysAsItWas) {
   std::vector<std::string> armies = FourArmies();
   armies[3] = ArmyData("four RMY1abcd");
-  if (SaveOf(armies, "").size() % 2 != 0) {
-    armies[3] = ArmyData("four! RMY1abcd");
-  }
-  const std::string save = SaveOf(armies, "x" + ArmyData("in the tail"));
-  RunResult run = Build(save, armies);
+  std::vector<std::string> files = armies;
+  files[3] = ArmyData("four! RMY1abcd");
+  // The savefile's fourth army ends odd, so its tail begins with the pad.
+  if (SaveOf(armies, "").size() % 2 == 0) std::swap(armies, files);
+  const std::string tail = "x" + ArmyData("in the tail");
+  RunResult run = Build(SaveOf(armies, tail), files);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), SaveOf(files, tail)));
 }
 
 TEST_F(RebuildTest, ArmyFilesUpToTheLengthFieldsLimitAreTaken) {

@@ -1,0 +1,254 @@
+// Savefiles off the layout a build relies on: build and check refuse them
+// and name the place, show says where, build --force warns and builds by
+// the rules; and over saves of every kind, an extraction followed by a
+// build from its army files gives the savefile back byte for byte or
+// refuses and writes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+const std::string kHead = "head";
+const std::string kPad(1, '\0');
+const std::string kTail = "M the rest";
+
+std::string Army(char digit, std::string_view text) {
+  return ArmyRecord(digit, ArmyData(text));
+}
+
+// Behind the head of 4 bytes: army 1 ends at 21, army 2 at 42, army 3 at
+// 57 and army 4 at 77, so armies 2 and 4 and the tail want a pad byte.
+const std::string kArmy1 = Army('1', "one");
+const std::string kArmy2 = Army('2', "second");
+const std::string kArmy3 = Army('3', "3");
+const std::string kArmy4 = Army('4', "four!");
+const std::string kUpToArmy2 = kHead + kArmy1 + kPad + kArmy2;
+const std::string kLaidOut =
+    kUpToArmy2 + kArmy3 + kPad + kArmy4 + kPad + kTail;
+// The fourth army one byte shorter, ending at the even offset 76.
+const std::string kUpToEvenTail = kUpToArmy2 + kArmy3 + kPad + Army('4', "four");
+const std::string kUpToOddTail = kUpToArmy2 + kArmy3 + kPad + kArmy4;
+// Army 2's data holds a whole record, which the index takes for army 3.
+const std::string kArmy2Holding3 = ArmyRecord('2', ArmyData("second") + kArmy3);
+
+struct LayoutCase {
+  const char* name;
+  std::string save;
+  std::int64_t offset;
+  std::string what;
+  std::string forced;  // what build --force writes
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<LayoutCase> LayoutCases() {
+  return {
+      {"BytesBetweenArmies",
+       kUpToArmy2 + std::string(29, 'x') + kArmy3 + kArmy4 + kPad + kTail, 42,
+       "29 bytes behind army 2 belong to no army, and a build would leave "
+       "them out",
+       kLaidOut},
+      {"ATagOfNoArmyBetweenArmies",
+       kUpToArmy2 + std::string("RMY9\x02\0\0\0ab", 10) + kArmy3 + kPad +
+           kArmy4 + kPad + kTail,
+       42,
+       "10 bytes behind army 2 belong to no army, and a build would leave "
+       "them out",
+       kLaidOut},
+      {"TwoZeroBytesBetweenArmies",
+       kUpToArmy2 + std::string(2, '\0') + kArmy3 + kPad + kArmy4 + kPad +
+           kTail,
+       42,
+       "2 bytes behind army 2 belong to no army, and a build would leave "
+       "them out",
+       kLaidOut},
+      {"AByteBehindAPad",
+       kHead + kArmy1 + kPad + "y" + kArmy2 + kArmy3 + kPad + kArmy4 + kPad +
+           kTail,
+       21,
+       "1 byte behind army 1 and its pad byte belong to no army, and a build "
+       "would leave it out",
+       kLaidOut},
+      {"NoPadBeforeAnArmy",
+       kHead + kArmy1 + kArmy2 + kPad + kArmy3 + kPad + kArmy4 + kPad + kTail,
+       21,
+       "army 2 follows army 1 at this odd offset with no pad byte, and a "
+       "build would put one in and move everything behind it",
+       kLaidOut},
+      {"AnArmyInsideTheOneBefore",
+       kHead + kArmy1 + kPad + kArmy2Holding3 + kPad + kArmy4 + kPad + kTail,
+       57,
+       "army 2 ends here, but army 3 begins inside its data, and a build "
+       "would write those bytes twice",
+       kHead + kArmy1 + kPad + kArmy2Holding3 + kPad + kArmy3 + kPad + kArmy4 +
+           kPad + kTail},
+      {"AStrayByteAtAnEvenTail", kUpToEvenTail + "Z" + kTail, 76,
+       "the rest of the save begins with neither \"M\" nor an army, and a "
+       "build would leave out its first byte",
+       kUpToEvenTail + kTail},
+      {"TheMarkerAtAnOddTail", kUpToOddTail + kTail, 77,
+       "the rest of the save begins at this odd offset with \"M\" and no pad "
+       "byte, and a build would put one in",
+       kUpToOddTail + kPad + kTail},
+      {"AnArmyAtAnOddTail", kUpToOddTail + Army('5', "five") + kPad + kTail,
+       77,
+       "the rest of the save begins at this odd offset with an army and no "
+       "pad byte, and a build would put one in",
+       kUpToOddTail + kPad + Army('5', "five") + kPad + kTail},
+  };
+}
+
+class OffLayout : public ScratchDirTest,
+                  public ::testing::WithParamInterface<LayoutCase> {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    WriteFile("savegame.3", GetParam().save);
+    ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+    armies_ = DirectoryNames();
+  }
+  std::string Place() const {
+    return "savegame.3 at " + std::to_string(GetParam().offset) + ": " +
+           GetParam().what + "; see 'vortrane show 3'.";
+  }
+  std::vector<std::string> armies_;
+};
+
+TEST_P(OffLayout, BuildAndCheckRefuseAndWriteNothing) {
+  for (const char* command : {"build", "check"}) {
+    RunResult run = RunToolWith({command, "3"});
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_EQ(run.output, "") << command;
+    EXPECT_EQ(run.errors, "Cannot build savegame.x: " + Place() + "\n")
+        << command;
+    EXPECT_EQ(DirectoryNames(), armies_) << command;
+  }
+}
+
+TEST_P(OffLayout, TheDialogueRefusesAmongItsLines) {
+  RunResult run = RunTool("\n3\nb\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("(b/e): Cannot build savegame.x: " + Place() +
+                            "\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(DirectoryNames(), armies_);
+}
+
+TEST_P(OffLayout, ShowSaysWhereBehindTheRows) {
+  RunResult run = RunToolWith({"show", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string line = "layout: at " + std::to_string(GetParam().offset) +
+                           ", " + GetParam().what + "\n";
+  ASSERT_GE(run.output.size(), line.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line);
+}
+
+TEST_P(OffLayout, ForcedBuildWarnsAndBuildsByTheRules) {
+  RunResult run = RunToolWith({"build", "--force", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1),
+            "Warning: " + Place() + "\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), GetParam().forced));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, OffLayout, ::testing::ValuesIn(LayoutCases()),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScratchDirTest, ForceIsAnOptionOfBuildAlone) {
+  WriteFile("savegame.3", kLaidOut);
+  for (const char* command : {"extract", "check", "show"}) {
+    RunResult run = RunToolWith({command, "--force", "3"});
+    EXPECT_EQ(run.exit_code, 2) << command;
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+              "vortrane: unknown option '--force'")
+        << command;
+  }
+  EXPECT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"build", "--force", "3"},
+                                             {"build", "3", "--force"}}) {
+    RunResult run = RunToolWith(words);
+    EXPECT_EQ(run.exit_code, 0) << words[1];
+    EXPECT_EQ(run.errors, "") << words[1];
+    EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), kLaidOut)) << words[1];
+  }
+}
+
+// --- The round trip ---------------------------------------------------------
+
+struct SaveCase {
+  const char* name;
+  std::string save;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+std::string WithReservedBytes(std::string record, std::string_view bytes) {
+  record.replace(6, 2, bytes);
+  return record;
+}
+
+std::vector<SaveCase> SaveCases() {
+  std::vector<SaveCase> cases;
+  for (const LayoutCase& c : LayoutCases()) cases.push_back({c.name, c.save});
+  std::string many_tags;
+  for (int i = 0; i < 40; ++i) many_tags += "RMY ";
+  const std::string odd_digits =
+      kHead + Army('1', "one") + kPad + Army('3', "second") +
+      WithReservedBytes(Army('4', "3"), "\x07\x01") + kPad +
+      Army('6', "four!") + kPad + kTail;
+  const std::string own_pads = kHead + kArmy1 + "\x5A" + kArmy2 + kArmy3 +
+                               "\xFF" + kArmy4 + "\x01" + kTail;
+  const std::vector<SaveCase> more = {
+      {"LaidOut", kLaidOut},
+      {"DigitsAndReservedBytesOfTheirOwn", odd_digits},
+      {"PadBytesOfTheirOwn", own_pads},
+      {"AnOddHead", "odd" + Army('1', "one!") + kPad + kArmy2 + kArmy3 + kPad +
+                        kArmy4 + kPad + kTail},
+      {"AnEmptyTail", kUpToOddTail},
+      {"AFifthArmyRightBehind", kUpToEvenTail + Army('5', "5") + kPad + kTail},
+      {"ArmiesBeyondTheFourth",
+       kUpToOddTail + kPad + Army('5', "fifth") + Army('6', "sixth!") + kTail},
+      {"MoreTagsThanTheTableHolds", kLaidOut + many_tags},
+      {"AnArmyShorterThanItsMark",
+       kUpToArmy2 + kArmy3 + kPad + ArmyRecord('4', ArmyData(""), 4) + kTail},
+      {"TheFourthPastTheEnd", kUpToArmy2 + kArmy3 + kPad +
+                                  ArmyRecord('4', ArmyData("four"), 100)},
+      {"ThreeArmies", kUpToArmy2 + kArmy3 + kPad + kTail},
+      {"NoArmy", "no army in here at all"},
+      {"TheSample", ReadFile(std::string(VORTRANE_SOURCE_DIR) +
+                             "/sample/savegame.3")},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
+class RoundTrip : public ScratchDirTest,
+                  public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(RoundTrip, GivesTheSaveBackOrRefusesAndWritesNothing) {
+  WriteFile("savegame.3", GetParam().save);
+  RunToolWith({"extract", "3"});
+  const std::vector<std::string> before = DirectoryNames();
+  RunResult run = RunToolWith({"build", "3"});
+  if (run.exit_code == 0) {
+    EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), GetParam().save));
+  } else {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(DirectoryNames(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, RoundTrip, ::testing::ValuesIn(SaveCases()),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace vortrane
