@@ -7,8 +7,9 @@
 // layout, independently of the program's own code. Where the input makes a
 // file operation fail, the run must end with exit code 1 and every file must
 // be as it was or as the rules give. After an extraction without a fault,
-// the army files it wrote must also come back unchanged from a build and a
-// second extraction, a property that restates no rule at all.
+// a build from the army files it wrote must give the savefile back byte
+// for byte, or refuse and write nothing: a property that restates no rule
+// at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -121,10 +122,32 @@ void ExpectExtraction(const std::string& save, const std::string& number,
   }
 }
 
-std::string Header(std::size_t number, std::size_t length) {
-  return std::string("RMY") + static_cast<char>('0' + number) +
-         static_cast<char>(length & 0xFF) + static_cast<char>(length >> 8) +
-         std::string(2, '\0');
+std::int64_t DataEnd(const Army& army) {
+  return army.offset + 8 + army.length;
+}
+
+// The record's own header with the army file's length.
+std::string Header(const std::string& save, const Army& army,
+                   std::size_t length) {
+  std::string header = save.substr(static_cast<std::size_t>(army.offset), 8);
+  header[4] = static_cast<char>(length & 0xFF);
+  header[5] = static_cast<char>(length >> 8);
+  return header;
+}
+
+// Armies 2 to 4 each right behind the one before, past one pad byte where
+// that one ends at an odd offset; a tail that begins at an even offset
+// with the marker or a valid record, at an odd one with neither.
+bool IsLaidOut(const std::string& save, const Layout& layout) {
+  for (std::size_t i = 1; i < 4; ++i) {
+    const std::int64_t end = DataEnd(layout.armies[i - 1]);
+    if (layout.armies[i].offset != end + end % 2) return false;
+  }
+  if (layout.tail_length == 0) return true;
+  const auto start = static_cast<std::size_t>(layout.tail_start);
+  const bool marker_or_army =
+      save[start] == 'M' || IsValidRecordAt(save, start);
+  return (start % 2 == 0) == marker_or_army;
 }
 
 // "savegame.x" from the head, the first four army files and the tail;
@@ -140,8 +163,17 @@ bool ExpectBuild(const std::string& save, const std::string& number,
         army_file->second.compare(0, 6, "[MERCA") != 0) {
       return false;
     }
-    if (n > 1 && out.size() % 2 != 0) out.push_back('\0');
-    out += Header(n, army_file->second.size()) + army_file->second;
+  }
+  if (!IsLaidOut(save, layout)) return false;
+  for (std::size_t n = 1; n <= 4; ++n) {
+    const std::string& text = files[ArmyName(number, n)];
+    const Army& army = layout.armies[n - 1];
+    // The savefile's own pad byte where the army before ended odd there.
+    if (n > 1 && out.size() % 2 != 0) {
+      const std::int64_t end = DataEnd(layout.armies[n - 2]);
+      out.push_back(end % 2 != 0 ? save[static_cast<std::size_t>(end)] : '\0');
+    }
+    out += Header(save, army, text.size()) + text;
   }
   if (layout.tail_length > 0) {
     const std::string tail =
@@ -305,45 +337,23 @@ void CheckDirectory(const Files& expected) {
   Know(expected);
 }
 
-// The round trip of a player who builds from the army files just extracted
-// and extracts the built save again: every army file comes back with the
-// same bytes, the fifth and later ones too. Where the build warned, or a
-// scan passed over tags, the tool has said that this may not hold; nowhere
-// else may it fail. The check compares the tool only with itself, so a
-// wrong layout rule cannot hide behind its own restatement here.
+// The round trip of a player who builds from the army files just
+// extracted: the build gives the savefile back byte for byte, or refuses
+// and writes nothing. The check compares the tool only with the savefile,
+// so a wrong layout rule cannot hide behind its own restatement here.
 //
 // `found` is what the directory was found to hold after the extraction.
 void CheckRoundTrip(const std::string& number, const Files& found) {
   const std::string& save = found.at("savegame." + number);
-  if (TagsPassedOver) return;
-  std::vector<const std::string*> extracted;
-  for (int army = 1; army <= ArmyCount; ++army) {
-    extracted.push_back(&found.at(ArmyName(number, army)));
-  }
   ResetIndex(number);
-  TakeWarningLineCountForTesting();
   const int built = RunFromSaveNumber(true);
-  const bool warned = TakeWarningLineCountForTesting() != 0;
-  if (built != 0 || warned || TagsPassedOver) {
-    LookAtDirectory();
-    return;
-  }
-  // An extraction gives what the savefile's bytes give: a build that gave
-  // them back unchanged has been extracted already.
-  if (FileHolds(ByteString(RebuiltSaveName), save)) {
-    LookAtDirectory();
-    return;
-  }
-  ClearArmyIndex();
-  SaveName = ByteString(RebuiltSaveName);
-  ArmyFilePrefix = "x-";
-  const int extracted_again = RunFromSaveNumber(false);
-  LookAtDirectory();
-  if (extracted_again != 0) std::abort();
-  if (TagsPassedOver) return;
-  if (ArmyCount != extracted.size()) std::abort();
-  for (int army = 1; army <= ArmyCount; ++army) {
-    if (!FileHolds(ArmyName("x", army), *extracted[army - 1])) std::abort();
+  if (built == 0) {
+    Files rebuilt = found;
+    rebuilt[ByteString(RebuiltSaveName)] = save;
+    CheckDirectory(rebuilt);
+  } else {
+    if (built != 1) std::abort();
+    CheckDirectory(found);
   }
 }
 

@@ -44,6 +44,27 @@ std::string TailCase(bool odd, const std::string& tail) {
   return save + tail;
 }
 
+// `save` with `bytes` put in front of the first `before`.
+std::string InsertedBefore(std::string save, const std::string& before,
+                           const std::string& bytes) {
+  return save.insert(save.find(before), bytes);
+}
+
+// Savefiles off the layout a build relies on: bytes between two armies, a
+// tag of no army there, a pad byte missing, an army inside the one before
+// it. The tails that begin off their parity are among the tail cases.
+std::vector<std::string> OffLayoutSaves(const std::vector<std::string>& four) {
+  const std::string laid_out = ArrangedSave("h", four, "t");
+  std::string no_pad = laid_out;
+  no_pad.erase(no_pad.find("RMY4") - 1, 1);
+  std::vector<std::string> holding = four;
+  holding[1] = ArmyData("two " + ArmyRecord('3', ArmyData("inside")));
+  return {InsertedBefore(laid_out, "RMY3", std::string(29, 'x')),
+          InsertedBefore(laid_out, "RMY3", ArmyRecord('9', "no army")),
+          InsertedBefore(laid_out, "RMY3", std::string(2, '\0')), no_pad,
+          ArrangedSave("h", holding, "t")};
+}
+
 std::vector<Seed> RunSeeds() {
   const std::vector<std::string> four = FourArmies();
   std::vector<std::string> edited = four;
@@ -116,9 +137,14 @@ std::vector<Seed> RunSeeds() {
          {std::string("Mtail"), std::string("\0Mtail", 6),
           std::string("xMtail"), std::string(),
           ArmyRecord('5', ArmyData("fifth")) + "Mtail"}) {
-      seeds.push_back({Run(true, TailCase(odd, tail),
-                           std::vector<std::string>(4, ArmyData("")))});
+      for (bool build : {true, false}) {
+        seeds.push_back({Run(build, TailCase(odd, tail),
+                             std::vector<std::string>(4, ArmyData("")))});
+      }
     }
+  }
+  for (const std::string& save : OffLayoutSaves(four)) {
+    seeds.push_back({Run(false, save, {})});
   }
   for (std::uint32_t operation : {5u, 20u, 40u, 60u, 80u, 100u}) {
     for (std::size_t i = 0; i < 2; ++i) {

@@ -93,6 +93,11 @@ _vortrane() {
     fi
     return
   fi
+  # A command's own options; "-" alone may begin a save number such as -1.
+  if [[ $cur == --* ]]; then
+    [[ $command == build ]] && _vortrane_matching "$typed" < <(printf '%s\n' --force)
+    return
+  fi
   case $command in
     extract | build | check | show)
       [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")

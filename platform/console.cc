@@ -14,7 +14,6 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 
 namespace {
 
-std::uint32_t warning_lines = 0;
 bool warnings_to_standard_error = false;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
@@ -47,7 +46,6 @@ void WriteLine(std::string_view text) {
 // What stands before the warning goes out first, so that the two streams
 // keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
-  ++warning_lines;
   if (!warnings_to_standard_error) {
     WriteLine(text);
     return;
@@ -69,12 +67,6 @@ int ReportFailedOutput(int code) {
   const std::string cause = failed_output_cause;
   WriteWarningLine(JoinText({"standard output: cannot write: ", cause}));
   return code == 0 ? 1 : code;
-}
-
-std::uint32_t TakeWarningLineCountForTesting() {
-  const std::uint32_t count = warning_lines;
-  warning_lines = 0;
-  return count;
 }
 
 ByteString ReadLine() {

@@ -43,9 +43,6 @@ void WriteWarningLine(std::string_view text);
 // Makes the console that of the command line: what WriteWarningLine writes
 // goes to standard error.
 void UseCommandLineConsole();
-// The warning and failure lines written since the last call: for harnesses
-// that check what a run must do where it has warned of nothing.
-std::uint32_t TakeWarningLineCountForTesting();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.

@@ -45,6 +45,9 @@ expect "--directory --help --version -C -h" vortrane -
 expect "--directory" vortrane --d
 expect "+4 12 3" vortrane extract ""
 expect "12" vortrane build 1
+expect "--force" vortrane build --
+expect "12" vortrane build --force 1
+expect "" vortrane extract --
 expect "" vortrane extract 3 ""
 expect "" vortrane list ""
 # What is inserted is quoted as the shell reads it back.
