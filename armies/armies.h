@@ -125,19 +125,19 @@ std::optional<LayoutFault> FindLayoutFault(FileHandle save);
 
 // --- The two modes ----------------------------------------------------------
 
-// Writes the data of every valid record to its army file.
+// Writes the data of every valid record to its army file, and notes where
+// each came from; a savefile without a valid record ends the run.
 void ExtractArmies();
-void ExtractArmy(int position);
 // What a build makes of a savefile that leaves the layout it relies on:
 // refuses, or warns and builds by its rules all the same.
 enum class OffLayout { kRefuse, kWarn };
 // Writes "savegame.x" from the savefile's head, the army files of the first
-// four armies and the savefile's tail; refuses a savefile off the layout.
-void BuildSave();
-// The same build, which hands the finished output to `finish`: CommitOutput
-// puts it in place, as BuildSave does; DiscardOutput makes the build a
-// check that leaves every file as it was.
-void BuildSaveThen(void (*finish)(FileHandle), OffLayout off_layout);
+// four armies and the savefile's tail, then notes where the army files
+// came from.
+void BuildSave(OffLayout off_layout);
+// All that a build checks and warns of, on a scratch "savegame.x" that is
+// removed again: every file stays as it was.
+void CheckBuild();
 
 }  // namespace vortrane
 

@@ -57,6 +57,10 @@ void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
                                 const ArmyEntry& next);
 
+// Warns, a line each, of the army files from the fifth on that differ from
+// their armies or cannot be read: a build does not use them.
+void WarnOfUnusedEdits();
+
 // --- The read-back -----------------------------------------------------------
 
 // What the build writes to "savegame.x", in order, one piece after the

@@ -1,11 +1,13 @@
 // Extract mode: the data of every valid army record into an army file of
-// its own. An army file that holds other bytes than those written over it,
-// most often an edit not yet built, is kept beside it first.
+// its own, and the origin note that says where each came from. An army
+// file that holds other bytes than those written over it, most often an
+// edit not yet built, is kept beside it first.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "armies/armies.h"
+#include "armies/origin.h"
 
 namespace vortrane {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // Extraction keeps the record's data from the buffer's second byte on.
 constexpr std::size_t kExtractChunk = WorkBufferSize - 1;
 constexpr std::string_view kKeptSuffix = ".bak";
+// A kept copy's number has at most so many digits, so that it fits an int.
+constexpr std::size_t kMostKeptDigits = 9;
 
 // The army file that an extraction is about to replace.
 struct EarlierFile {
@@ -39,16 +43,17 @@ bool NextBytesAre(FileHandle file, const std::uint8_t* bytes,
 
 // Copies `count` bytes from the input's current position to the output,
 // comparing them with the earlier army file's while that is still the
-// same. The count comes from the input's size, so a read that delivers
-// fewer bytes is a failure, never a shorter army.
+// same, and taking their checksum. The count comes from the input's size,
+// so a read that delivers fewer bytes is a failure, never a shorter army.
 void CopyRecordData(FileHandle save, FileHandle army, std::int64_t count,
-                    EarlierFile& earlier) {
+                    EarlierFile& earlier, Checksum& checksum) {
   std::uint8_t* chunk = WorkBuffer + 1;
   while (count > 0) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
     ReadExactly(save, chunk, wanted);
     WriteBlock(army, chunk, wanted);
+    checksum.Add(chunk, wanted);
     if (earlier.same) earlier.same = NextBytesAre(earlier.file, chunk, wanted);
     count -= static_cast<std::int64_t>(wanted);
   }
@@ -63,28 +68,80 @@ EarlierFile FindEarlierFile(const ByteString& army_name, std::int64_t size) {
   return earlier;
 }
 
-// Puts a copy of the earlier army file in place under the kept name, before
-// the new file replaces it, so that it survives a run ended at any step.
+// The number of a kept copy of `army_name`: ".bak" counts as 1, ".N.bak"
+// as N from 2 on.
+std::optional<int> KeptCopyNumber(std::string_view name,
+                                  std::string_view army_name) {
+  if (name.substr(0, army_name.size()) != army_name) return std::nullopt;
+  name.remove_prefix(army_name.size());
+  if (name == kKeptSuffix) return 1;
+  if (name.size() <= kKeptSuffix.size() + 1 || name[0] != '.' ||
+      !name.ends_with(kKeptSuffix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits =
+      name.substr(1, name.size() - 1 - kKeptSuffix.size());
+  if (digits.size() > kMostKeptDigits || digits[0] == '0') return std::nullopt;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 2) return std::nullopt;
+  return number;
+}
+
+ByteString KeptCopyName(const ByteString& army_name, int number) {
+  if (number == 1) return JoinText({army_name, kKeptSuffix});
+  return JoinText({army_name, ".", std::to_string(number), kKeptSuffix});
+}
+
+// Whether the kept copy `name` holds the earlier file's bytes; the work
+// buffer takes the copy's bytes.
+bool HoldsEarlierBytes(const ByteString& name, const EarlierFile& earlier) {
+  FileHandle copy;
+  if (!OpenIfPresent(name, &copy)) return false;
+  bool same = FileSize(copy) == earlier.size;
+  SetPosition(earlier.file, 0);
+  for (std::int64_t count = earlier.size; same && count > 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
+    ReadExactly(copy, WorkBuffer, chunk);
+    same = NextBytesAre(earlier.file, WorkBuffer, chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
+  CloseFile(copy);
+  return same;
+}
+
+// Puts a copy of the earlier army file in place under a kept name of its
+// own, before the new file replaces it, so that it survives a run ended at
+// any step. A kept copy is never replaced: the new one takes the number
+// above the highest, so that the numbers keep the order the copies were
+// made in; and where one holds these bytes already, none is made. Returns
+// the name kept under, or nothing.
 ByteString KeepEarlierFile(const EarlierFile& earlier,
                            const ByteString& army_name) {
-  const ByteString kept_name = JoinText({army_name, kKeptSuffix});
+  int highest = 0;
+  for (const ByteString& name : FindFiles(JoinText({army_name, "."}))) {
+    const std::optional<int> number = KeptCopyNumber(name, army_name);
+    if (!number) continue;
+    if (HoldsEarlierBytes(name, earlier)) return {};
+    highest = std::max(highest, *number);
+  }
+  const ByteString kept_name = KeptCopyName(army_name, highest + 1);
   FileHandle kept = CreateOutput(kept_name);
   SetPosition(earlier.file, 0);
   EarlierFile nothing_to_compare;
-  CopyRecordData(earlier.file, kept, earlier.size, nothing_to_compare);
+  Checksum unused;
+  CopyRecordData(earlier.file, kept, earlier.size, nothing_to_compare, unused);
   CommitOutput(kept);
   return kept_name;
 }
 
-}  // namespace
-
-void ExtractArmies() {
-  for (int position = 0; position < EntryCount; ++position) {
-    if (ArmyTable[position].Number != 0) ExtractArmy(position);
-  }
-}
-
-void ExtractArmy(int position) {
+// Writes the army's data to its army file, and returns the line of the
+// origin note that says where it came from.
+OriginLine ExtractArmy(int position) {
   const ArmyEntry& entry = ArmyTable[position];
   const ByteString army_name = ArmyFileName(entry.Number);
   FileHandle save = OpenInput(SaveName);
@@ -95,7 +152,8 @@ void ExtractArmy(int position) {
   SetPosition(save, data_start);
   FileHandle army = CreateOutput(army_name);
   EarlierFile earlier = FindEarlierFile(army_name, present);
-  CopyRecordData(save, army, present, earlier);
+  Checksum data;
+  CopyRecordData(save, army, present, earlier, data);
   CloseFile(save);
   ByteString kept_name;
   if (earlier.present && !earlier.same) {
@@ -113,6 +171,25 @@ void ExtractArmy(int position) {
         {"Warning: ", SaveName, " ends ", std::to_string(missing),
          " bytes before the end of army ", std::to_string(entry.Number), "."}));
   }
+  return {entry.Number, SaveName, data.value, std::nullopt};
+}
+
+}  // namespace
+
+// A run that found nothing to do says so, and fails, so that a script
+// never takes it for an extraction. The origin note follows the last army
+// file, so that a run ended before leaves it as it was.
+void ExtractArmies() {
+  if (ArmyCount == 0) {
+    WriteWarningLine(
+        JoinText({SaveName, " holds no army record; nothing was written."}));
+    EndProgram(1);
+  }
+  OriginNote note = OriginNote::Read();
+  for (int position = 0; position < EntryCount; ++position) {
+    if (ArmyTable[position].Number != 0) note.Put(ExtractArmy(position));
+  }
+  note.Write();
 }
 
 }  // namespace vortrane

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "armies/build.h"
+#include "armies/origin.h"
 
 namespace vortrane {
 namespace {
@@ -34,6 +35,9 @@ struct RebuiltSave {
   TextTraits records[ArmiesBeforeTail];
   std::uint8_t headers[ArmiesBeforeTail][ArmyHeaderSize] = {};
   std::uint8_t pads[ArmiesBeforeTail] = {};
+  TextSum armies_now[ArmiesBeforeTail];
+  // Read before the build; it notes each army file used for this savefile.
+  OriginNote origin;
   // The last bytes written, as many as kJunctionSize.
   std::uint8_t last[kJunctionSize] = {};
   std::size_t last_count = 0;
@@ -127,22 +131,23 @@ void CheckBuildInputs() {
   }
 }
 
-// The traits of the army's text as the open savefile holds it: as many
-// bytes as its length gives and the file holds.
-TextTraits RecordTraits(FileHandle save, const ArmyEntry& entry) {
+// The traits and the sum of the army's text as the open savefile holds it:
+// as many bytes as its length gives and the file holds.
+void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
+                        TextTraits& traits, TextSum& sum) {
   const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
   std::int64_t count =
       std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
+  sum.size = count;
   SetPosition(save, data_start);
-  TextTraits traits;
   while (count > 0) {
     const auto chunk =
         static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
     ReadExactly(save, WorkBuffer, chunk);
     traits.Note(WorkBuffer, chunk);
+    sum.checksum.Add(WorkBuffer, chunk);
     count -= static_cast<std::int64_t>(chunk);
   }
-  return traits;
 }
 
 // Copies the head, and takes what the armies are rebuilt from while the
@@ -158,7 +163,7 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
     const ArmyEntry& entry = ArmyTable[position];
     if (!IsRebuilt(entry)) continue;
     const int army = entry.Number - 1;
-    out.records[army] = RecordTraits(save, entry);
+    TakeArmyAsItStands(save, entry, out.records[army], out.armies_now[army]);
     SetPosition(save, entry.Offset);
     ReadExactly(save, out.headers[army], ArmyHeaderSize);
     out.pads[army] =
@@ -168,15 +173,16 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
 }
 
 // Copies the army file's text to the output through the work buffer,
-// noting its traits on the way.
+// noting its traits and its sum on the way.
 void CopyArmyText(RebuiltSave& out, FileHandle army, const ByteString& name,
-                  std::int64_t size, TextTraits& traits) {
-  out.written.AddStretch(name, 0, size);
-  for (std::int64_t count = size; count > 0;) {
+                  TextTraits& traits, TextSum& sum) {
+  out.written.AddStretch(name, 0, sum.size);
+  for (std::int64_t count = sum.size; count > 0;) {
     const auto chunk =
         static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
     ReadExactly(army, WorkBuffer, chunk);
     traits.Note(WorkBuffer, chunk);
+    sum.checksum.Add(WorkBuffer, chunk);
     Write(out, WorkBuffer, chunk);
     count -= static_cast<std::int64_t>(chunk);
   }
@@ -201,13 +207,21 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   header[ArmyLengthOffset + 1] = static_cast<std::uint8_t>(size >> 8);
   Emit(out, header, ArmyHeaderSize);
   TextTraits edited;
-  CopyArmyText(out, army, name, size, edited);
+  TextSum text;
+  text.size = size;
+  CopyArmyText(out, army, name, edited, text);
   CloseFile(army);
+  const TextSum& now = out.armies_now[army_index];
+  if (!WarnOfOrigin(out.origin, entry.Number, text, now)) {
+    out.origin.Put(
+        {entry.Number, SaveName, now.checksum.value, text.checksum.value});
+  }
   WarnOfEditorDamage(name, out.records[army_index], edited);
   if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
     WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
                         " on are not used: those armies stand in the part of "
                         "the save that is copied as it is."}));
+    WarnOfUnusedEdits();
   }
 }
 
@@ -302,15 +316,15 @@ void WriteTail(RebuiltSave& out) {
   CloseFile(save);
 }
 
-}  // namespace
-
-void BuildSave() { BuildSaveThen(CommitOutput, OffLayout::kRefuse); }
-
-void BuildSaveThen(void (*finish)(FileHandle), OffLayout off_layout) {
+// The build up to its finished output, which it hands to `finish`; returns
+// the origin note as the build leaves it.
+OriginNote Build(void (*finish)(FileHandle), OffLayout off_layout) {
   CheckBuildInputs();
   FileHandle save = OpenInput(SaveName);
   CheckLayout(save, off_layout);
-  RebuiltSave out{CreateOutput(ByteString(RebuiltSaveName)), {}, {}, {}};
+  RebuiltSave out{};
+  out.file = CreateOutput(ByteString(RebuiltSaveName));
+  out.origin = OriginNote::Read();
   WriteHead(out, save);
   CloseFile(save);
   for (int position = 0; position < EntryCount; ++position) {
@@ -321,6 +335,16 @@ void BuildSaveThen(void (*finish)(FileHandle), OffLayout off_layout) {
   StartFlush(out.file);
   ReadBack(out.file, out.written, out.armies);
   finish(out.file);
+  return out.origin;
 }
+
+}  // namespace
+
+// The origin note follows savegame.x, which is then in place already.
+void BuildSave(OffLayout off_layout) {
+  Build(CommitOutput, off_layout).Write();
+}
+
+void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }
 
 }  // namespace vortrane

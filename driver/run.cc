@@ -31,13 +31,13 @@ void DoWork(Work work) {
       ExtractArmies();
       break;
     case Work::kBuild:
-      BuildSave();
+      BuildSave(OffLayout::kRefuse);
       break;
     case Work::kForcedBuild:
-      BuildSaveThen(CommitOutput, OffLayout::kWarn);
+      BuildSave(OffLayout::kWarn);
       break;
     case Work::kCheck:
-      BuildSaveThen(DiscardOutput, OffLayout::kRefuse);
+      CheckBuild();
       WriteLine(kCheckPassed);
       break;
     case Work::kShow:

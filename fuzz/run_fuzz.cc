@@ -220,7 +220,7 @@ int RunFromSaveNumber(bool build) {
     FindArmyTags();
     WorkBuffer = AllocateBlock(WorkBufferSize);
     ClassifyEntries();
-    build ? BuildSave() : ExtractArmies();
+    build ? BuildSave(OffLayout::kRefuse) : ExtractArmies();
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }

@@ -89,7 +89,11 @@ TEST_P(BadInputTest, EndsAsTheRulesSayAndLosesNothing) {
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(AfterSavePrompt(run.output), c.said);
   EXPECT_FALSE(HoldsControlCodes(run.output));
-  const Files now = DirectoryContents();
+  Files now = DirectoryContents();
+  // Where the army files came from is another matter than bad input.
+  std::erase_if(now, [](const auto& file) {
+    return file.first.ends_with("-origin.txt");
+  });
   const Files wanted = Joined(c.before, c.written);
   EXPECT_EQ(now.size(), wanted.size());
   for (const auto& [name, bytes] : wanted) {

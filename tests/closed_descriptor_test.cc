@@ -54,7 +54,8 @@ TEST_P(ClosedDescriptor, BuildsTheSameSavefile) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), built));
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{
                                   "army3-1.txt", "army3-2.txt", "army3-3.txt",
-                                  "army3-4.txt", "savegame.3", "savegame.x"}));
+                                  "army3-4.txt", "army3-origin.txt",
+                                  "savegame.3", "savegame.x"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -367,7 +367,7 @@ TEST_P(ReadBack, WarnsWhereAnExtractionWouldNumberTheArmiesDifferently) {
       SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
   EXPECT_EQ(DirectoryNames(),
             (Names{"army3-1.txt", "army3-2.txt", "army3-3.txt", "army3-4.txt",
-                   "savegame.3", "savegame.x"}));
+                   "army3-origin.txt", "savegame.3", "savegame.x"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

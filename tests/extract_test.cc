@@ -38,12 +38,17 @@ TEST_F(ExtractTest, EachValidRecordGoesToTheFileOfItsNumber) {
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\nWrote army3-2.txt.\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), first));
   EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt"), second));
-  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt", "savegame.3"}));
+  EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt",
+                                     "army3-origin.txt", "savegame.3"}));
 }
 
-TEST_F(ExtractTest, NoValidRecordWritesNothing) {
+// A run that did nothing says so and fails, so that a script never takes
+// it for an extraction.
+TEST_F(ExtractTest, NoValidRecordWritesNothingAndFails) {
   RunResult run = Extract("head RMY1 but nothing more ........");
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output,
+            "savegame.3 holds no army record; nothing was written.\n");
   EXPECT_EQ(DirectoryNames(), Names{"savegame.3"});
 }
 
@@ -108,9 +113,14 @@ TEST_F(ExtractTest, AnArmyFileThatCannotBeWrittenEndsTheRunNamingIt) {
 
 // --- Keeping an edit --------------------------------------------------------
 
-const std::string kKeptFirst =
-    "Kept the earlier army3-1.txt as army3-1.txt.bak: it differed from the "
-    "army in savegame.3.\n";
+std::string KeptFirstAs(int number) {
+  const std::string copy =
+      number == 1 ? ".bak" : "." + std::to_string(number) + ".bak";
+  return "Kept the earlier army3-1.txt as army3-1.txt" + copy +
+         ": it differed from the army in savegame.3.\n";
+}
+
+const std::string kKeptFirst = KeptFirstAs(1);
 
 std::vector<std::string> TwoArmies() {
   return {ArmyData("first\r\n"), ArmyData("second\r\n")};
@@ -134,7 +144,7 @@ TEST_P(ReExtraction, KeepsAnArmyFileThatDiffersBeforeReplacingIt) {
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, c.output);
-  Names names = {"savegame.3"};
+  Names names = {"army3-origin.txt", "savegame.3"};
   for (const auto& [name, bytes] : c.after) {
     EXPECT_TRUE(SameBytes(ReadFile(name), bytes)) << name;
     names.push_back(name);
@@ -177,13 +187,41 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"army3-1.txt", TwoArmies()[0]},
                           {"army3-1.txt.bak", ""},
                           {"army3-2.txt", TwoArmies()[1]}}},
+        // A kept copy is never replaced: the next takes the number above
+        // the highest, whatever numbers are missing below it.
         EarlierFilesCase{"EditedOverAnOlderCopy",
                          {{"army3-1.txt", ArmyData("newer edit")},
                           {"army3-1.txt.bak", ArmyData("older edit, longer")}},
-                         "Wrote army3-1.txt.\n" + kKeptFirst +
+                         "Wrote army3-1.txt.\n" + KeptFirstAs(2) +
                              "Wrote army3-2.txt.\n",
                          {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ArmyData("newer edit")},
+                          {"army3-1.txt.bak", ArmyData("older edit, longer")},
+                          {"army3-1.txt.2.bak", ArmyData("newer edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"EditedOverCopiesWithAGap",
+                         {{"army3-1.txt", ArmyData("third edit")},
+                          {"army3-1.txt.bak", ArmyData("first edit")},
+                          {"army3-1.txt.3.bak", ArmyData("second edit")},
+                          {"army3-1.txt.02.bak", "no copy of the tool's"},
+                          {"army3-1.txt.x.bak", "nor this"}},
+                         "Wrote army3-1.txt.\n" + KeptFirstAs(4) +
+                             "Wrote army3-2.txt.\n",
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("first edit")},
+                          {"army3-1.txt.3.bak", ArmyData("second edit")},
+                          {"army3-1.txt.02.bak", "no copy of the tool's"},
+                          {"army3-1.txt.x.bak", "nor this"},
+                          {"army3-1.txt.4.bak", ArmyData("third edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        // Extracted twice over an edit, the edit is kept once.
+        EarlierFilesCase{"AnEditKeptAlready",
+                         {{"army3-1.txt", ArmyData("the edit")},
+                          {"army3-1.txt.bak", ArmyData("an older edit")},
+                          {"army3-1.txt.2.bak", ArmyData("the edit")}},
+                         kWroteBoth,
+                         {{"army3-1.txt", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("an older edit")},
+                          {"army3-1.txt.2.bak", ArmyData("the edit")},
                           {"army3-2.txt", TwoArmies()[1]}}},
         EarlierFilesCase{"UneditedBesideAnOlderCopy",
                          {{"army3-1.txt", TwoArmies()[0]},
@@ -222,7 +260,8 @@ TEST_F(ExtractTest, AFileOfTheNameInOtherLetterCaseIsNotReplacedNorKept) {
   EXPECT_EQ(run.output, kWroteBoth);
   EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "edited"));
   EXPECT_EQ(DirectoryNames(),
-            (Names{"ARMY3-1.TXT", "army3-1.txt", "army3-2.txt", "savegame.3"}));
+            (Names{"ARMY3-1.TXT", "army3-1.txt", "army3-2.txt",
+                   "army3-origin.txt", "savegame.3"}));
 }
 
 TEST_F(ExtractTest, AFifoOfTheNameIsReplacedWithoutWaitingForIt) {

@@ -245,9 +245,11 @@ RunResult BuildInChild(const std::string& save,
   for (std::size_t i = 0; i < army_files.size(); ++i) {
     WriteFile("army3-" + std::to_string(i + 1) + ".txt", army_files[i]);
   }
+  // The note of a build before would speak of another savefile.
+  std::remove("army3-origin.txt");
   PrepareSave("3");
   return RunInChild(
-      [off_layout] { BuildSaveThen(CommitOutput, off_layout); }, "");
+      [off_layout] { BuildSave(off_layout); }, "");
 }
 
 void ResetProgramState() {

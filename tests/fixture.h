@@ -89,7 +89,8 @@ RunResult RunToolWithOutput(const std::vector<std::string>& words,
                             std::string_view input, OutputEnd end);
 
 // Writes savefile "savegame.3" and the army files army3-1.txt, army3-2.txt,
-// ... with the given bytes, then runs build mode on them in a child.
+// ... with the given bytes, removes the origin note, then runs build mode
+// on them in a child.
 RunResult BuildInChild(const std::string& save,
                        const std::vector<std::string>& army_files,
                        OffLayout off_layout = OffLayout::kRefuse);

@@ -186,7 +186,9 @@ TEST_F(RebuildTest, ArmiesBeyondTheFourthStayAsTheyStandInTheTail) {
             "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
             "Reading  ARMY3-4\n"
             "The army files from army3-5.txt on are not used: those armies "
-            "stand in the part of the save that is copied as it is.\n");
+            "stand in the part of the save that is copied as it is.\n"
+            "Warning: army3-5.txt differs from its army, but a build does "
+            "not use it: the army is copied from savegame.3 as it stands.\n");
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
 
