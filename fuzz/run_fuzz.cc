@@ -1,12 +1,13 @@
 // Fuzz target for a whole run from the save number on: arbitrary savefile
 // bytes, arbitrary army files, either mode, in a scratch directory. The run
 // must end without a sanitizer report, and afterwards the savefile must be
-// unchanged, no temporary file may be left, every army file and every kept
-// copy of one must hold what the layout rules give, and "savegame.x" must be
-// absent or exactly what they give. The rules are restated here from the
+// unchanged, no temporary file may be left, every army file, every kept
+// copy of one and the origin note must hold what the layout rules give,
+// and "savegame.x" must be absent or exactly what they give. The rules are restated here from the
 // layout, independently of the program's own code. Where the input makes a
 // file operation fail, the run must end with exit code 1 and every file must
-// be as it was or as the rules give. After an extraction without a fault,
+// be as it was or as the rules give, unless the operation was the reading
+// of the origin note, whose failure the run passes over. After an extraction without a fault,
 // a build from the army files it wrote must give the savefile back byte
 // for byte, or refuse and write nothing: a property that restates no rule
 // at all.
@@ -104,11 +105,48 @@ std::string ArmyName(const std::string& save_number, std::size_t number) {
          ".txt";
 }
 
+// The origin note: a first line, then for each army file its savefile,
+// the 64-bit FNV-1a sum of its army then and of the text built, if any.
+std::string NoteName(const std::string& save_number) {
+  return "army" + save_number.substr(0, 1) + "-origin.txt";
+}
+
+std::string Sum(const std::string& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = kDigits[hash & 0xF];
+  return text;
+}
+
+const std::string kNoteFirstLine =
+    "vortrane notes here where each army file came from, so that a build "
+    "warns of army files of another save or of an older state of this one. "
+    "Deleting this file only silences those warnings.\n";
+
+std::string NoteLine(const std::string& number, std::size_t army,
+                     const std::string& army_then, const std::string& built) {
+  return ArmyName(number, army) + " savegame." + number + " " + Sum(army_then) +
+         " " + (built.empty() ? "-" : Sum(built)) + "\n";
+}
+
+std::string DataOf(const std::string& save, const Army& army) {
+  return save.substr(static_cast<std::size_t>(army.offset) + 8, army.length);
+}
+
 // The files after an extraction: each valid record's data, as far as the
 // savefile holds it, in its army file; an army file it replaces that held
-// other bytes, kept under its name and ".bak".
-void ExpectExtraction(const std::string& save, const std::string& number,
+// other bytes, kept under its name and ".bak"; and the origin note. False
+// where the savefile holds no army, which ends the run.
+bool ExpectExtraction(const std::string& save, const std::string& number,
                       const Layout& layout, Files& files) {
+  if (layout.armies.empty()) return false;
+  std::string note = kNoteFirstLine;
+  for (std::size_t i = 0; i < layout.armies.size(); ++i) {
+    note += NoteLine(number, i + 1, DataOf(save, layout.armies[i]), "");
+  }
+  files[NoteName(number)] = note;
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
     const Army& army = layout.armies[i];
     const std::string name = ArmyName(number, i + 1);
@@ -120,6 +158,7 @@ void ExpectExtraction(const std::string& save, const std::string& number,
     }
     files[name] = data;
   }
+  return true;
 }
 
 std::int64_t DataEnd(const Army& army) {
@@ -165,6 +204,14 @@ bool ExpectBuild(const std::string& save, const std::string& number,
     }
   }
   if (!IsLaidOut(save, layout)) return false;
+  // The directory holds no note before, so nothing warns of its origin
+  // and the build notes all four.
+  std::string note = kNoteFirstLine;
+  for (std::size_t n = 1; n <= 4; ++n) {
+    note += NoteLine(number, n, DataOf(save, layout.armies[n - 1]),
+                     files[ArmyName(number, n)]);
+  }
+  files[NoteName(number)] = note;
   for (std::size_t n = 1; n <= 4; ++n) {
     const std::string& text = files[ArmyName(number, n)];
     const Army& army = layout.armies[n - 1];
@@ -350,6 +397,12 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
   if (built == 0) {
     Files rebuilt = found;
     rebuilt[ByteString(RebuiltSaveName)] = save;
+    std::string note = kNoteFirstLine;
+    for (int army = 1; army <= ArmyCount; ++army) {
+      const std::string& text = found.at(ArmyName(number, army));
+      note += NoteLine(number, army, text, army <= 4 ? text : "");
+    }
+    rebuilt[NoteName(number)] = note;
     CheckDirectory(rebuilt);
   } else {
     if (built != 1) std::abort();
@@ -393,9 +446,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (input.build) {
     completes = ExpectBuild(input.save, number, layout, files);
   } else {
-    ExpectExtraction(input.save, number, layout, files);
+    completes = ExpectExtraction(input.save, number, layout, files);
   }
-  if (failed) {
+  // A fault in an operation whose failure costs nothing, the reading of
+  // the origin note, lets the run end as it would without it.
+  if (failed && code != 0) {
     if (code != 1) std::abort();
     CheckDirectoryAfterFault(before, files);
     // Each file holds one of two contents; which, the harness does not ask.
@@ -404,6 +459,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (code != (completes ? 0 : 1)) std::abort();
   CheckDirectory(files);
-  if (!input.build) CheckRoundTrip(number, files);
+  if (!input.build && completes) CheckRoundTrip(number, files);
   return 0;
 }

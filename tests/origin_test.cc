@@ -1,0 +1,217 @@
+// The origin note beside the army files: what an extraction and a build
+// write into it, and the warnings a build gives from it, over the player's
+// usual loop and the mistakes it is there for.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+const char kFirstLine[] =
+    "vortrane notes here where each army file came from, so that a build "
+    "warns of army files of another save or of an older state of this one. "
+    "Deleting this file only silences those warnings.\n";
+
+// The note's checksum, 64-bit FNV-1a, in its 16 hexadecimal digits.
+std::string Sum(std::string_view bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::vector<std::string> Armies(std::string_view mark) {
+  std::vector<std::string> armies;
+  for (int i = 1; i <= 4; ++i) {
+    armies.push_back(ArmyData(std::string(mark) + " army " +
+                              std::to_string(i) + "\r\n"));
+  }
+  return armies;
+}
+
+std::string SaveOf(const std::vector<std::string>& armies) {
+  return ArrangedSave("head", armies, "tail");
+}
+
+// The warnings a build gives that come from the note.
+std::string OriginWarnings(const std::string& errors) {
+  std::string found;
+  std::size_t start = 0;
+  for (std::size_t end; (end = errors.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = errors.substr(start, end - start + 1);
+    if (line.find(" came from ") != std::string::npos) found += line;
+  }
+  return found;
+}
+
+class OriginTest : public ScratchDirTest {};
+
+TEST_F(OriginTest, AnExtractionNotesEachArmyFileAndKeepsTheOtherLines) {
+  const std::vector<std::string> armies = Armies("first");
+  WriteFile("savegame.3", SaveOf(armies));
+  WriteFile("army3-origin.txt",
+            std::string(kFirstLine) +
+                "army3-7.txt savegame.33 0123456789abcdef -\n"
+                "army3-2.txt savegame.3 0123456789abcdef fedcba9876543210\n"
+                "a line the tool did not write\n"
+                "army3-9.txt savegame.3 not-a-checksum -\n");
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  std::string expected = kFirstLine;
+  for (int i = 1; i <= 4; ++i) {
+    expected += "army3-" + std::to_string(i) + ".txt savegame.3 " +
+                Sum(armies[i - 1]) + " -\n";
+  }
+  expected += "army3-7.txt savegame.33 0123456789abcdef -\n";
+  EXPECT_EQ(ReadFile("army3-origin.txt"), expected);
+}
+
+// Extract, edit, build, copy savegame.x over the save, edit, build, edit,
+// build: nothing to warn of, and each build notes what it used.
+TEST_F(OriginTest, ThePlayersLoopWarnsOfNothing) {
+  WriteFile("savegame.3", SaveOf(Armies("first")));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  const std::vector<std::string> edits = {"one", "two", "three"};
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    WriteFile("army3-2.txt", ArmyData(edits[i] + "\r\n"));
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 0) << edits[i];
+    EXPECT_EQ(run.errors, "") << edits[i];
+    if (i == 0) WriteFile("savegame.3", ReadFile("savegame.x"));
+  }
+  EXPECT_NE(ReadFile("army3-origin.txt")
+                .find("army3-2.txt savegame.3 " +
+                      Sum(ArmyData("one\r\n")) + " " +
+                      Sum(ArmyData("three\r\n")) + "\n"),
+            std::string::npos)
+      << ReadFile("army3-origin.txt");
+}
+
+// Saves 1 and 15 share their army files.
+TEST_F(OriginTest, ArmyFilesOfAnotherSaveWarnAndLeaveTheirLines) {
+  WriteFile("savegame.1", SaveOf(Armies("one")));
+  WriteFile("savegame.15", SaveOf(Armies("fifteen")));
+  ASSERT_EQ(RunToolWith({"extract", "15"}).exit_code, 0);
+  const std::string note = ReadFile("army1-origin.txt");
+  for (const char* command : {"check", "build"}) {
+    RunResult run = RunToolWith({command, "1"});
+    EXPECT_EQ(run.exit_code, 0) << command;
+    std::string expected;
+    for (int i = 1; i <= 4; ++i) {
+      const std::string n = std::to_string(i);
+      expected += "Warning: army1-" + n +
+                  ".txt came from savegame.15, not from savegame.1: "
+                  "savegame.x holds its text in place of army " +
+                  n + " of savegame.1.\n";
+    }
+    EXPECT_EQ(OriginWarnings(run.errors), expected) << command;
+    EXPECT_EQ(ReadFile("army1-origin.txt"), note) << command;
+  }
+  // Right after its army's Reading line, before the other warnings.
+  WriteFile("army1-1.txt", ArmyData("fifteen army 1\n"));
+  RunResult dialogue = RunTool("\n1\nb\n");
+  EXPECT_NE(dialogue.output.find(
+                "Reading  ARMY1-1\nWarning: army1-1.txt came from savegame.15, "
+                "not from savegame.1: savegame.x holds its text in place of "
+                "army 1 of savegame.1.\nWarning: army1-1.txt ends lines with LF"),
+            std::string::npos)
+      << dialogue.output;
+}
+
+// The game saved again while the player edited: army 2 of the save is now
+// neither the army extracted nor the text built.
+TEST_F(OriginTest, ASavefileChangedSinceWarnsAtEveryBuildUntilExtracted) {
+  std::vector<std::string> armies = Armies("first");
+  WriteFile("savegame.3", SaveOf(armies));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  armies[1] = ArmyData("the game's next save\r\n");
+  WriteFile("savegame.3", SaveOf(armies));
+  const std::string warning =
+      "Warning: savegame.3 has changed since army3-2.txt came from it (the "
+      "game may have saved again): savegame.x holds the army file's text, "
+      "not army 2 as savegame.3 holds it now.\n";
+  for (int build = 0; build < 2; ++build) {
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, warning);
+  }
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  EXPECT_EQ(RunToolWith({"build", "3"}).errors, "");
+}
+
+// A file equal to the army as the save holds it now never warns, whatever
+// the note says; a note that is missing or unreadable stops nothing.
+TEST_F(OriginTest, NothingWarnsWhereTheNoteCannotMatter) {
+  const std::vector<std::string> armies = Armies("first");
+  WriteFile("savegame.3", SaveOf(armies));
+  for (std::size_t i = 0; i < 4; ++i) {
+    WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
+  }
+  WriteFile("army3-origin.txt",
+            std::string(kFirstLine) +
+                "army3-1.txt savegame.9 0123456789abcdef -\n");
+  EXPECT_EQ(RunToolWith({"build", "3"}).errors, "");
+  WriteFile("army3-2.txt", ArmyData("edited"));
+  for (const std::string& note :
+       {std::string(), std::string("\xFF\xFE garbage\n"),
+        std::string("army3-2.txt savegame.9 0123456789abcdef -")}) {
+    WriteFile("army3-origin.txt", note);
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+  }
+  std::remove("army3-origin.txt");
+  EXPECT_EQ(RunToolWith({"build", "3"}).exit_code, 0);
+}
+
+TEST_F(OriginTest, CheckWritesNoNote) {
+  WriteFile("savegame.3", SaveOf(Armies("first")));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  const std::string note = ReadFile("army3-origin.txt");
+  WriteFile("army3-1.txt", ArmyData("edited"));
+  EXPECT_EQ(RunToolWith({"check", "3"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("army3-origin.txt"), note);
+}
+
+// The files the run was for are in place when the note fails.
+TEST_F(OriginTest, ANoteThatCannotBeWrittenFailsTheRunAfterItsFiles) {
+  const std::vector<std::string> armies = Armies("first");
+  WriteFile("savegame.3", SaveOf(armies));
+  ASSERT_TRUE(std::filesystem::create_directory("army3-origin.txt"));
+  RunResult extract = RunToolWith({"extract", "3"});
+  EXPECT_EQ(extract.exit_code, 1);
+  EXPECT_NE(extract.errors.find("army3-origin.txt: "), std::string::npos);
+  EXPECT_TRUE(SameBytes(ReadFile("army3-4.txt"), armies[3]));
+  RunResult build = RunToolWith({"build", "3"});
+  EXPECT_EQ(build.exit_code, 1);
+  EXPECT_NE(build.errors.find("army3-origin.txt: "), std::string::npos);
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), SaveOf(armies)));
+}
+
+// Their armies are copied from the save as they stand.
+TEST_F(OriginTest, EditsOfTheArmiesFromTheFifthOnAreNamed) {
+  std::vector<std::string> armies = Armies("first");
+  armies.push_back(ArmyData("fifth"));
+  armies.push_back(ArmyData("sixth"));
+  armies.push_back(ArmyData("seventh"));
+  WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  WriteFile("army3-5.txt", ArmyData("fifth, edited"));
+  std::remove("army3-6.txt");
+  RunResult run = RunToolWith({"build", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors,
+            "Warning: army3-5.txt differs from its army, but a build does not "
+            "use it: the army is copied from savegame.3 as it stands.\n");
+}
+
+}  // namespace
+}  // namespace vortrane
