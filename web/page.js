@@ -32,7 +32,9 @@
   let codec = null;
   // The open savefile, the name it came under, and what its extraction
   // gave, by army number.
-  const save = { bytes: null, fileName: '', number: '', armies: new Map() };
+  // `note` is the origin note of the last extraction or build, which the
+  // builds are given so that they warn as the native tool does.
+  const save = { bytes: null, fileName: '', number: '', armies: new Map(), note: null };
 
   // --- Code page 437 --------------------------------------------------------
 
@@ -161,13 +163,16 @@
   // The facts of `show`: the file's size, its tags in file order, where the
   // head ends and where the tail starts.
   function readMap(text) {
-    const facts = { size: 0, tags: [], headEnd: 0, tailStart: -1 };
+    const facts = { size: 0, validArmies: 0, tags: [], headEnd: 0, tailStart: -1 };
     for (const line of linesOf(text)) {
-      const sizeLine = /: (\d+) bytes, \d+ tags, \d+ valid armies$/.exec(line);
+      const sizeLine = /: (\d+) bytes, \d+ tags, (\d+) valid armies$/.exec(line);
       const tagRow = /^\s*(\d+)\s+0x[0-9A-F]+\s+(\S+)\s+(\d+|-)\s+(\d+|-)\s+(.+)$/.exec(line);
       const headLine = /^head: (\d+) bytes/.exec(line);
       const tailLine = /^tail: from (\d+)/.exec(line);
-      if (sizeLine) facts.size = Number(sizeLine[1]);
+      if (sizeLine) {
+        facts.size = Number(sizeLine[1]);
+        facts.validArmies = Number(sizeLine[2]);
+      }
       else if (tagRow) {
         const army = /^\d+$/.test(tagRow[5]) ? Number(tagRow[5]) : 0;
         facts.tags.push({
@@ -469,6 +474,14 @@
     return { [saveName()]: save.bytes };
   }
 
+  function noteName() {
+    return `army${save.number[0]}-origin.txt`;
+  }
+
+  function noteFiles() {
+    return save.note ? { [noteName()]: save.note } : {};
+  }
+
   // The editors' texts, so that a new save number does not lose an edit.
   function currentEdits() {
     const edits = new Map();
@@ -524,15 +537,19 @@
       return;
     }
     const extraction = map.exitCode === 0 ? await runTool(['extract', save.number], files) : map;
-    if (extraction.exitCode !== 0) {
+    // An extraction of a save without armies fails too; the map tells it
+    // from a save that cannot be read.
+    const noArmies = map.exitCode === 0 && readMap(map.stdout).validArmies === 0;
+    if (extraction.exitCode !== 0 && !noArmies) {
       refuse(runMessages(extraction), 'The save could not be read: see the messages.');
       return;
     }
+    save.note = extraction.files[noteName()] || null;
     showCatalogue(await runTool(['list'], files));
     $('map').hidden = false;
     showMap(map);
     showArmies(extraction, kept || new Map());
-    const entries = runMessages(extraction);
+    const entries = noArmies ? [] : runMessages(extraction);
     const holdsArmies = save.armies.size > 0;
     if (!holdsArmies) {
       entries.push({ text: `${saveName()} holds no army records: there is nothing to extract or build.`, kind: 'refusal' });
@@ -648,9 +665,10 @@
       );
       return;
     }
-    const result = await runTool(['build', save.number], { ...saveFiles(), ...edited.files });
+    const result = await runTool(['build', save.number], { ...saveFiles(), ...noteFiles(), ...edited.files });
     const entries = runMessages(result);
     const built = result.exitCode === 0 ? result.files[kRebuiltSave] : undefined;
+    if (built) save.note = result.files[noteName()] || save.note;
     if (!built) entries.push({ text: `${kRebuiltSave} was not built; nothing was downloaded.`, kind: '' });
     showMessages(entries);
     noteBesideArmies(entries);

@@ -374,7 +374,7 @@ describe('the page', () => {
     await press(tab, 'build');
     const extracted = runNative(['extract', '7'], { 'savegame.7': three }).files;
     const native = runNative(['build', '7'], extracted);
-    assert.deepEqual(Object.keys(armyFiles(extracted)).sort(), ['army7-1.txt', 'army7-2.txt', 'army7-3.txt']);
+    assert.deepEqual(Object.keys(armyFiles(extracted)).sort(), ['army7-1.txt', 'army7-2.txt', 'army7-3.txt', 'army7-origin.txt']);
     assert.notEqual(native.exitCode, 0);
     const refusal = native.stderr.trim().split('\n').pop();
     assert.ok((await messages(tab.page)).includes(refusal), refusal);
