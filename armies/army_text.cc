@@ -2,6 +2,7 @@
 // build: an opening that no longer makes an army record, and the tabs, line
 // ends and letters that editors change on their own. The army's record in
 // the savefile shows what the text held before.
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -24,14 +25,16 @@ constexpr std::uint8_t kHighestContinuation = 0xBF;
 
 void NoteUtf8(TextTraits& traits, std::uint8_t byte) {
   if (traits.continuations_due > 0) {
-    if (byte >= traits.next_lowest && byte <= traits.next_highest) {
-      traits.next_lowest = kLowestContinuation;
-      traits.next_highest = kHighestContinuation;
-      if (--traits.continuations_due == 0) traits.utf8 = true;
+    if (byte < traits.next_lowest || byte > traits.next_highest) {
+      // Nothing more is due of a text whose UTF-8 is broken.
+      traits.utf8_broken = true;
+      traits.continuations_due = 0;
       return;
     }
-    // Not a continuation: the byte may begin a sequence of its own.
-    traits.continuations_due = 0;
+    traits.next_lowest = kLowestContinuation;
+    traits.next_highest = kHighestContinuation;
+    if (--traits.continuations_due == 0) traits.utf8_sequence = true;
+    return;
   }
   traits.next_lowest = kLowestContinuation;
   traits.next_highest = kHighestContinuation;
@@ -45,38 +48,84 @@ void NoteUtf8(TextTraits& traits, std::uint8_t byte) {
     traits.continuations_due = 3;
     if (byte == 0xF0) traits.next_lowest = 0x90;
     if (byte == 0xF4) traits.next_highest = 0x8F;
+  } else {
+    traits.utf8_broken = true;
   }
 }
 
-// Notes the UTF-8 trait of `count` bytes, one at a time. A byte below 0x80
-// has to do with it only where a sequence waits for its continuations.
+// Notes the UTF-8 traits of `count` bytes, one at a time, until a byte
+// breaks the text's UTF-8. A byte below 0x80 has to do with them only where
+// a sequence waits for its continuations.
 void NoteUtf8Of(TextTraits& traits, const std::uint8_t* bytes,
                 std::size_t count) {
-  for (std::size_t i = 0; i < count && !traits.utf8; ++i) {
+  for (std::size_t i = 0; i < count && !traits.utf8_broken; ++i) {
     if (bytes[i] >= kLowestContinuation || traits.continuations_due > 0) {
       NoteUtf8(traits, bytes[i]);
     }
   }
 }
 
-// The traits of tabs, blanks and line ends, gathered apart from the struct
-// so that the compiler keeps them in registers while the bytes pass.
-struct LineTraits {
+// The letters of Windows' ANSI code page (1252) that a player most likely
+// types, Ä Ö Ü ß à â ä ç è é ê î ñ ô ö û ü, which code page 437 shows as
+// signs: ─ ╓ ▄ ▀ α Γ Σ τ Φ Θ Ω ε ± ⌠ ÷ √ ⁿ. Beside an ASCII letter they are
+// Notepad's letters; beside anything else they may be the game's own signs.
+// E1, 1252's á, is code page 437's ß, and stays out.
+constexpr std::string_view kAnsiLetters =
+    "\xC4\xD6\xDC\xDF\xE0\xE2\xE4\xE7\xE8\xE9\xEA\xEE\xF1\xF4\xF6\xFB\xFC";
+
+// Each byte's class: two bytes side by side whose classes make kAsciiLetter
+// | kAnsiLetter are an ANSI letter beside an ASCII one.
+constexpr std::uint8_t kAsciiLetter = 1;
+constexpr std::uint8_t kAnsiLetter = 2;
+
+constexpr std::array<std::uint8_t, 256> LetterClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int letter = 'A'; letter <= 'Z'; ++letter) {
+    classes[letter] = kAsciiLetter;
+    classes[letter - 'A' + 'a'] = kAsciiLetter;
+  }
+  for (const char letter : kAnsiLetters) {
+    classes[static_cast<std::uint8_t>(letter)] = kAnsiLetter;
+  }
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kLetterClasses = LetterClasses();
+
+bool AnsiLetterBeside(std::uint8_t last, std::uint8_t byte) {
+  return (kLetterClasses[last] | kLetterClasses[byte]) ==
+         (kAsciiLetter | kAnsiLetter);
+}
+
+// Whether one of `count` bytes and the byte before it, which `bytes` must
+// have, are an ANSI letter beside an ASCII one.
+bool AnsiLetterIn(const std::uint8_t* bytes, std::size_t count) {
+  for (const std::uint8_t* at = bytes; at < bytes + count; ++at) {
+    if (AnsiLetterBeside(at[-1], at[0])) return true;
+  }
+  return false;
+}
+
+// The traits that a byte shows beside the one before it (a tab alone, too),
+// gathered apart from the struct so that the compiler keeps them in
+// registers while the bytes pass.
+struct PairTraits {
   bool tab;
   bool two_blanks;
   bool cr_lf;
   bool bare_lf;
+  bool ansi_letter;
 };
 
 // Notes them over `count` bytes one at a time; `last` is the byte before.
-void NoteLinesAndBlanks(LineTraits& seen, const std::uint8_t* bytes,
-                        std::size_t count, std::uint8_t last) {
+void NotePairs(PairTraits& seen, const std::uint8_t* bytes, std::size_t count,
+               std::uint8_t last) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t byte = bytes[i];
     seen.tab = seen.tab || byte == '\t';
     seen.two_blanks = seen.two_blanks || (byte == ' ' && last == ' ');
     seen.cr_lf = seen.cr_lf || (byte == '\n' && last == '\r');
     seen.bare_lf = seen.bare_lf || (byte == '\n' && last != '\r');
+    seen.ansi_letter = seen.ansi_letter || AnsiLetterBeside(last, byte);
     last = byte;
   }
 }
@@ -91,6 +140,15 @@ bool AnySet(const Mask32& mask) {
   std::uint64_t words[sizeof mask / sizeof(std::uint64_t)];
   std::memcpy(words, &mask, sizeof words);
   return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+// Tabs expanded leave runs of blanks. Where the file holds no tab, the
+// army's are gone; where it still holds some, a run of blanks that the
+// army, a text of tabs, never held is the trace of an editor that expanded
+// a few, on a line the player added, say. A tab that became one blank
+// leaves no trace.
+bool TabsExpanded(const TextTraits& record, const TextTraits& edited) {
+  return record.tab && edited.two_blanks && (!edited.tab || !record.two_blanks);
 }
 
 // What an editor did to the line ends, where the army ended its lines one
@@ -134,10 +192,10 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
 
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  LineTraits seen{tab, two_blanks, cr_lf, bare_lf};
+  PairTraits seen{tab, two_blanks, cr_lf, bare_lf, ansi_letter};
   // The first byte pairs with the last one of the piece before; from the
   // second on, each 32 bytes pair with the 32 that begin a byte earlier.
-  NoteLinesAndBlanks(seen, bytes, 1, previous);
+  NotePairs(seen, bytes, 1, previous);
   NoteUtf8Of(*this, bytes, 1);
   std::size_t done = 1;
   Mask32 tabs = {};
@@ -155,37 +213,53 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
     blanks_twice |= (now == ' ') & (before == ' ');
     cr_lfs |= lf & cr_before;
     bare_lfs |= lf & ~cr_before;
-    if (!utf8 &&
-        (continuations_due > 0 || AnySet(now >= kLowestContinuation))) {
-      NoteUtf8Of(*this, bytes + done, sizeof now);
+    // Most stretches hold no byte from 0x80 on, nor does the byte before
+    // them: neither UTF-8 nor an ANSI letter can stand there, unless a
+    // sequence waits for its continuations.
+    if (continuations_due == 0 &&
+        !AnySet((now | before) >= kLowestContinuation)) {
+      continue;
+    }
+    if (!utf8_broken) NoteUtf8Of(*this, bytes + done, sizeof now);
+    if (!seen.ansi_letter) {
+      seen.ansi_letter = AnsiLetterIn(bytes + done, sizeof now);
     }
   }
   seen.tab = seen.tab || AnySet(tabs);
   seen.two_blanks = seen.two_blanks || AnySet(blanks_twice);
   seen.cr_lf = seen.cr_lf || AnySet(cr_lfs);
   seen.bare_lf = seen.bare_lf || AnySet(bare_lfs);
-  NoteLinesAndBlanks(seen, bytes + done, count - done, bytes[done - 1]);
+  NotePairs(seen, bytes + done, count - done, bytes[done - 1]);
   NoteUtf8Of(*this, bytes + done, count - done);
   tab = seen.tab;
   two_blanks = seen.two_blanks;
   cr_lf = seen.cr_lf;
   bare_lf = seen.bare_lf;
+  ansi_letter = seen.ansi_letter;
   previous = bytes[count - 1];
 }
 
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
                         const TextTraits& edited) {
-  if (record.tab && !edited.tab && edited.two_blanks) {
+  if (TabsExpanded(record, edited)) {
     Warn(name,
          "has blanks where its army had tabs: an editor expanded them, and "
          "the game finds an army's fields by its tabs.");
   }
   const std::string_view line_ends = LineEndChange(record, edited);
   if (!line_ends.empty()) Warn(name, line_ends);
-  if (edited.utf8 && !record.utf8) {
+  if (edited.Utf8() && !record.Utf8()) {
     Warn(name,
          "holds letters saved as UTF-8, which its army did not: the game "
          "reads each as two to four other letters of its DOS code page.");
+  }
+  // In a text that is UTF-8 throughout, those bytes begin its sequences.
+  if (edited.ansi_letter && !record.ansi_letter && !edited.Utf8()) {
+    Warn(name,
+         "holds letters saved in Windows' ANSI code page, which its army "
+         "did not: the game shows each as another sign. Save it again in "
+         "code page 437 (OEM, DOS), which Notepad cannot and Notepad++ or "
+         "VS Code can.");
   }
 }
 

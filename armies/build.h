@@ -36,7 +36,12 @@ struct TextTraits {
   bool two_blanks = false;
   bool cr_lf = false;
   bool bare_lf = false;  // an LF without a CR before it
-  bool utf8 = false;     // a well-formed UTF-8 sequence of two to four bytes
+  // A letter of Windows' ANSI code page beside an ASCII letter.
+  bool ansi_letter = false;
+  // A well-formed UTF-8 sequence of two to four bytes; a byte from 0x80 on
+  // outside one.
+  bool utf8_sequence = false;
+  bool utf8_broken = false;
 
   // Carried from one piece to the next.
   std::uint8_t previous = 0;
@@ -45,6 +50,12 @@ struct TextTraits {
   std::uint8_t next_highest = 0;
 
   void Note(const std::uint8_t* bytes, std::size_t count);
+  // Whether the text noted so far is well-formed UTF-8 from end to end and
+  // holds a sequence of two to four bytes: what an editor leaves that
+  // saved it as UTF-8.
+  bool Utf8() const {
+    return utf8_sequence && !utf8_broken && continuations_due == 0;
+  }
 };
 
 // Warns, a line each, of what an editor seems to have done to the army

@@ -97,13 +97,14 @@ std::vector<Seed> RunSeeds() {
   std::vector<std::string> many_tags = four;
   for (int i = 0; i < 40; ++i) many_tags[2] += " RMY";
   // A DOS text with tabs, CR LF and a letter of code page 437 in the save,
-  // and army files as an editor may save them: blanks, bare LF, UTF-8.
+  // and army files as an editor may save them: blanks, bare LF, UTF-8, a
+  // letter of Windows' ANSI code page.
   const std::vector<std::string> dos = {ArmyData("\tone\t\x84\r\n"),
                                         ArmyData("\ttwo\r\n"),
                                         ArmyData("3\r\n"), ArmyData("4\t\r\n")};
-  const std::vector<std::string> damaged = {ArmyData("  one  \xC3\xA4\n"),
-                                            ArmyData("  two\n"),
-                                            ArmyData("3\n"), ArmyData("4  \n")};
+  const std::vector<std::string> damaged = {
+      ArmyData("  one  \xC3\xA4\n"), ArmyData("  two\n"),
+      ArmyData("3 M\xE4nner\n"), ArmyData("4  \n")};
 
   std::vector<Seed> seeds = {
       {Run(false, ArrangedSave("the head", four, "the tail"), four)},

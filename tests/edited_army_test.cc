@@ -131,6 +131,11 @@ const std::string kUtf8 =
     "Warning: army3-2.txt holds letters saved as UTF-8, which its army did "
     "not: the game reads each as two to four other letters of its DOS code "
     "page.\n";
+const std::string kAnsi =
+    "Warning: army3-2.txt holds letters saved in Windows' ANSI code page, "
+    "which its army did not: the game shows each as another sign. Save it "
+    "again in code page 437 (OEM, DOS), which Notepad cannot and Notepad++ "
+    "or VS Code can.\n";
 
 const std::string kDosText =
     "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen\t12\t80\r\n";
@@ -151,8 +156,10 @@ TEST_P(EditorDamage, IsWarnedOfRightAfterItsArmysLine) {
   const WarningCase& c = GetParam();
   std::vector<std::string> armies = FourArmies();
   armies[1] = c.record;
-  // The army behind holds every trait, which must not count for army 2.
-  armies[2] = ArmyData("\t \r\n\n\xC3\xA4");
+  // The army behind holds every trait, which must not count for army 2:
+  // its text is UTF-8 throughout, and the euro sign's first byte is that
+  // of an ANSI letter, behind a letter.
+  armies[2] = ArmyData("\t \r\n\n\xC3\xA4x\xE2\x82\xAC");
   std::vector<std::string> files = armies;
   files[1] = c.edited;
   RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
@@ -182,10 +189,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen 12 "
                     "80\r\n",
                     ""},
+        // Where the army held tabs and no two blanks in a row, two blanks
+        // are the trace of tabs expanded on a line or two alone.
         WarningCase{"DosTabsKeptBesideTwoBlanks", kDosText,
                     "[MERCANARIES]\r\nName=Grey  Company\r\nUnit=Pikemen\t12\t"
                     "80\r\n",
+                    kTabs},
+        WarningCase{"OneTabExpanded", kDosText,
+                    "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen    "
+                    "12\t80\r\n",
+                    kTabs},
+        WarningCase{"TabsOfAnAddedLineExpanded", kDosText,
+                    kDosText + "Unit=Archers    40    2\r\n", kTabs},
+        WarningCase{"OneTabBecameOneBlank", kDosText,
+                    "[MERCANARIES]\r\nName=Grey Company\r\nUnit=Pikemen 12\t"
+                    "80\r\n",
                     ""},
+        WarningCase{"TabsKeptWhereTheArmyHadTwoBlanks",
+                    ArmyData("\r\nName=Grey  Company\r\nUnit=A\t1\r\n"),
+                    ArmyData("\r\nName=Grey  Company\r\nUnit=A\t1\r\n"
+                             "Unit=B  2\r\n"),
+                    ""},
+        WarningCase{"UneditedWithEveryTrait",
+                    ArmyData("\r\nUnit=M\xE4nner  12\t80\n\xC3\xA4"),
+                    ArmyData("\r\nUnit=M\xE4nner  12\t80\n\xC3\xA4"), ""},
         WarningCase{"BlanksInATextWithoutTabs", ArmyData("\r\nName=A B\r\n"),
                     ArmyData("\r\nName=A  B\r\n"), ""},
         WarningCase{"DosLineEndsToLf", kDosText,
@@ -210,7 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"Cp437LetterSavedAsUtf8", ArmyData("\r\nName=J\x84ger\r\n"),
                     ArmyData("\r\nName=J\xC3\xA4ger\r\n"), kUtf8},
         WarningCase{"Utf8LetterTypedIntoAscii", ArmyData("\r\nName=Jager\r\n"),
-                    ArmyData("\r\nName=J\xC3\xA9ger\r\n"), kUtf8},
+                    ArmyData("\r\nName=J\xC3\xA4ger\r\n"), kUtf8},
+        // Code page 437 signs and letters that happen to form UTF-8
+        // sequences, ═╗, ßüä and ╨É, in a text that keeps its army's ä.
+        WarningCase{"Cp437DoubleLinesBesideItsLetter",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger \xCD\xBB\r\n"), ""},
+        WarningCase{"Cp437LettersBesideItsLetter",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=\xE1\x81\x84 J\x84ger\r\n"), ""},
+        WarningCase{"Cp437SignsBehindItsLetter",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger\r\n\xD0\x90"), ""},
         WarningCase{"Utf8OfThreeBytes", ArmyData("x"),
                     ArmyData("x \xE2\x82\xAC"), kUtf8},
         WarningCase{"Utf8OfFourBytes", ArmyData("x"),
@@ -222,22 +260,51 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"OverlongTwoBytes", ArmyData("x"), ArmyData("x\xC0\xAF"),
                     ""},
         WarningCase{"OverlongThreeBytes", ArmyData("x"),
-                    ArmyData("x\xE0\x80\xAF"), ""},
+                    ArmyData("x \xE0\x80\xAF"), ""},
         WarningCase{"OverlongFourBytes", ArmyData("x"),
                     ArmyData("x\xF0\x8F\xBF\xBF"), ""},
         WarningCase{"Surrogate", ArmyData("x"), ArmyData("x\xED\xA0\x80"), ""},
         WarningCase{"AboveTheLastCodePoint", ArmyData("x"),
-                    ArmyData("x\xF4\x90\x80\x80"), ""},
+                    ArmyData("x \xF4\x90\x80\x80"), ""},
         WarningCase{"LeadByteAtTheEnd", ArmyData("x"), ArmyData("x\xC3"), ""},
         WarningCase{"LeadByteWithoutItsContinuations", ArmyData("x"),
-                    ArmyData("x\xE2\x82 \xF0\x9F\x98"), ""},
+                    ArmyData("x \xE2\x82 \xF0\x9F\x98"), ""},
         WarningCase{"ContinuationAlone", ArmyData("x"), ArmyData("x\x80\xBF"),
                     ""},
         WarningCase{"LeadByteThenASequence", ArmyData("x"),
-                    ArmyData("x\xE2\xC3\xA4"), kUtf8},
+                    ArmyData("x \xE2\xC3\xA4"), ""},
+        WarningCase{"SequenceThenALoneContinuation", ArmyData("x"),
+                    ArmyData("x\xC3\xA4\x84"), ""},
+        WarningCase{"SequenceThenAByteOfNone", ArmyData("x"),
+                    ArmyData("x\xC3\xA4\xFF"), ""},
+        WarningCase{"SequenceThenALeadByteAtTheEnd", ArmyData("x"),
+                    ArmyData("x\xC3\xA4\xC3"), ""},
+        WarningCase{"AnsiLetterInsideAWord", ArmyData("\r\nName=Manner\r\n"),
+                    ArmyData("\r\nName=M\xE4nner\r\n"), kAnsi},
+        WarningCase{"AnsiLetterBeginsAWord", ArmyData("\r\nName=Arger\r\n"),
+                    ArmyData("\r\nName=\xC4rger\r\n"), kAnsi},
+        WarningCase{"AnsiLetterEndsAWord", ArmyData("\r\nName=Jose 1\r\n"),
+                    ArmyData("\r\nName=Jos\xE9 1\r\n"), kAnsi},
+        WarningCase{"AnsiLetterTypedIntoACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger M\xE4nner\r\n"), kAnsi},
+        WarningCase{"AnsiLettersWhereTheArmyHadThem",
+                    ArmyData("\r\nName=M\xE4nner\r\n"),
+                    ArmyData("\r\nName=M\xE4nner \xC4rger\r\n"), ""},
+        WarningCase{"Cp437SignsBesideNoLetter", ArmyData("\r\nName=A\r\n"),
+                    ArmyData("\r\nName=A \xC4\xC4\xC4 \xE4=1\xF1\r\n"), ""},
+        // Code page 437's ß.
+        WarningCase{"E1BesideLetters", ArmyData("\r\nName=Grossmut\r\n"),
+                    ArmyData("\r\nName=Gro\xE1mut\r\n"), ""},
+        // In UTF-8 throughout, the bytes of ANSI letters begin sequences.
+        WarningCase{"Utf8SequenceBehindALetter", ArmyData("x"),
+                    ArmyData("x\xE2\x82\xAC \xC4\x80"), kUtf8},
         WarningCase{"AllThreeAtOnce", ArmyData("\r\nUnit=J\x84ger\t12\r\n"),
                     ArmyData("\nUnit=J\xC3\xA4ger  12\n"),
                     kTabs + kToLf + kUtf8},
+        WarningCase{"TabsLineEndsAndAnsiLetters",
+                    ArmyData("\r\nUnit=J\x84ger\t12\r\n"),
+                    ArmyData("\nUnit=J\xE4ger  12\n"), kTabs + kToLf + kAnsi},
         WarningCase{"SequenceAcrossTwoPieces", kDosText,
                     AcrossTheFirstPiece(kDosText, "\xF0\x9F\x98\x80"), kUtf8},
         WarningCase{"CrLfAcrossTwoPieces", kDosText,
@@ -245,7 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{
             "TwoBlanksAcrossTwoPieces", kDosText,
             AcrossTheFirstPiece("[MERCANARIES]\r\nName=Grey Company\r\n", "  "),
-            kTabs}),
+            kTabs},
+        WarningCase{"LetterBeforeAnAnsiLetterAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, " x\xE4 "), kAnsi},
+        WarningCase{"LetterBehindAnAnsiLetterAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, " \xE4x "), kAnsi},
+        WarningCase{"BrokenUtf8AcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText + "\xC3\xA4", "\xC3 "), ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 std::string ForArmy(int army, std::string warning) {
@@ -258,29 +331,35 @@ std::string PlacedAt(std::size_t at, const std::string& bytes) {
   return ArmyData(std::string(at, 'x') + bytes + std::string(100, 'x'));
 }
 
-// Builds from records that hold a tab, a CR LF, an LF and nothing `at`
-// bytes in, and from the army files that `files_at` gives, for every `at`
-// before, across and behind the edges of the stretches that longer texts
-// are taken in at once. Every build must print `expected`.
-void BuildAtEveryPlace(
-    const std::function<std::vector<std::string>(std::size_t)>& files_at,
-    const std::string& expected) {
+using TextsAt = std::function<std::vector<std::string>(std::size_t)>;
+
+// Builds from the records and army files that `records_at` and `files_at`
+// give for every `at` before, across and behind the edges of the
+// stretches that longer texts are taken in at once. Every build must print
+// `expected`.
+void BuildAtEveryPlace(const TextsAt& records_at, const TextsAt& files_at,
+                       const std::string& expected) {
   for (std::size_t at = 0; at <= 100; ++at) {
     SCOPED_TRACE("at " + std::to_string(at));
-    const std::vector<std::string> records = {
-        PlacedAt(at, "\t"), PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
-        PlacedAt(at, "")};
-    RunResult run =
-        BuildInChild(ArrangedSave("head", records, "tail"), files_at(at));
+    RunResult run = BuildInChild(ArrangedSave("head", records_at(at), "tail"),
+                                 files_at(at));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, expected);
   }
+}
+
+// Records that hold a tab beside two blanks, a CR LF, an LF and nothing
+// `at` bytes in.
+std::vector<std::string> RecordsOfEveryTrait(std::size_t at) {
+  return {PlacedAt(at, "\t  "), PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
+          PlacedAt(at, "")};
 }
 
 // Each trait is found wherever it stands, in the record and in the army
 // file alike.
 TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
   BuildAtEveryPlace(
+      RecordsOfEveryTrait,
       [](std::size_t at) {
         return std::vector<std::string>{PlacedAt(at, "  "), PlacedAt(at, "\n"),
                                         PlacedAt(at, "\r\n"),
@@ -291,17 +370,37 @@ TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
           ReadingLines(4, 4) + ForArmy(4, kUtf8));
 }
 
-// And nothing is found where only a part of it stands: a tab beside the
-// blanks, a CR LF whose halves lie on either side of an edge, a lead byte
-// parted from a continuation by a whole stretch of other bytes.
+// And nothing is found where only a part of it stands: a tab kept beside
+// the blanks the army had, a CR LF whose halves lie on either side of an
+// edge, UTF-8 broken by a lone continuation.
 TEST_F(EditedArmyTest, NoDamageIsFoundWhereNoneStands) {
   BuildAtEveryPlace(
+      RecordsOfEveryTrait,
       [](std::size_t at) {
         return std::vector<std::string>{
             PlacedAt(at, "\t") + "  ", PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
-            PlacedAt(at, "\xC3" + std::string(32, 'x') + "\xA4")};
+            ArmyData("\xC3\xA4" + std::string(at, 'x') + "\x84" +
+                     std::string(100, 'x'))};
       },
       ReadingLines(1, 4));
+}
+
+// An ANSI letter is found with an ASCII letter on either side of it, not
+// with blanks on both, nor where its army held one. Behind F6, ö, no UTF-8
+// continuation is due, which would have the next bytes looked at anyway.
+TEST_F(EditedArmyTest, AnsiLettersAreFoundWhereverTheyStand) {
+  BuildAtEveryPlace(
+      [](std::size_t at) {
+        return std::vector<std::string>{PlacedAt(at, ""), PlacedAt(at, ""),
+                                        PlacedAt(at, ""), PlacedAt(at, "\xE4")};
+      },
+      [](std::size_t at) {
+        return std::vector<std::string>{
+            PlacedAt(at, " \xF6"), PlacedAt(at, "\xC4 "),
+            PlacedAt(at, " \xE4 "), PlacedAt(at, "\xE4") + " M\xE4nner"};
+      },
+      ReadingLines(1, 1) + ForArmy(1, kAnsi) + ReadingLines(2, 2) +
+          ForArmy(2, kAnsi) + ReadingLines(3, 4));
 }
 
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {

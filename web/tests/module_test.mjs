@@ -135,6 +135,11 @@ const cases = [
     files: { ...sampleFiles, 'army3-4.txt': bytes(sampleArmy(4), Buffer.from('Name=M\u00fcller\r\n', 'utf8')) },
   },
   {
+    name: "build of an army saved in Windows' ANSI code page",
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-3.txt': bytes(sampleArmy(3), 'Name=M\xe4nner\r\n') },
+  },
+  {
     name: 'build of an army holding a whole army record',
     args: ['build', '3'],
     files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), armyRecord('5', armyData(']'))) },

@@ -310,13 +310,22 @@ describe('the page', () => {
     const dir = scratchDir();
     const expanded = bytes(asText(sampleArmies['army3-1.txt']).replace(/\t/g, '    '));
     const unixLines = bytes(asText(sampleArmies['army3-2.txt']).replace(/\r\n/g, '\n'));
+    // Notepad's ANSI ä, E4, which the page shows as code page 437's Σ.
+    const ansi = bytes(sampleArmies['army3-3.txt'], 'Unit=M\xe4nner\t5\t50\r\n');
     writeFileSync(join(dir, 'army3-1.txt'), expanded);
     writeFileSync(join(dir, 'army3-2.txt'), unixLines);
-    await chooseFromKeyboard(tab, 'armyfiles', [join(dir, 'army3-1.txt'), join(dir, 'army3-2.txt')]);
+    writeFileSync(join(dir, 'army3-3.txt'), ansi);
+    await chooseFromKeyboard(tab, 'armyfiles', ['army3-1.txt', 'army3-2.txt', 'army3-3.txt'].map((name) => join(dir, name)));
     await press(tab, 'build');
     const built = await waitForDownload(tab.downloads, 'savegame.x');
 
-    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-1.txt': expanded, 'army3-2.txt': unixLines };
+    const files = {
+      ...sampleArmies,
+      'savegame.3': sampleSave,
+      'army3-1.txt': expanded,
+      'army3-2.txt': unixLines,
+      'army3-3.txt': ansi,
+    };
     const native = runNative(['build', '3'], files);
     assert.deepEqual(built, native.files['savegame.x']);
     const warnings = native.stderr.trim().split('\n');
@@ -327,7 +336,7 @@ describe('the page', () => {
       notes,
       [1, 2, 3, 4].map((n) => warnings.filter((line) => line.includes(`army3-${n}.txt`)).join('')),
     );
-    assert.ok(notes[0] !== '' && notes[1] !== '', 'a warning for each of the edited armies');
+    assert.ok(notes.slice(0, 3).every((note) => note !== ''), 'a warning for each of the edited armies');
     await tab.finish();
   });
 
