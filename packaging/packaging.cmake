@@ -1,8 +1,8 @@
 # Installation and packages. On Linux: the program in bin, the manual page
 # compressed, the bash completion, and the README, copyright and changelog
 # under share/doc/vortrane; `cpack` makes a Debian package of them. For
-# Windows: vortrane.exe with the README, the manual page as text and the
-# copyright notice, which `cpack` puts in a zip.
+# Windows: vortrane.exe with the README, the manual page as text, the
+# copyright notice and the licence, which `cpack` puts in a zip.
 set(VORTRANE_MAINTAINER
     "vortrane maintainers <maintainers@users.noreply.c-seed-08bced46.example>"
     CACHE STRING "The maintainer named in the packages")
@@ -14,6 +14,7 @@ if(WIN32)
   install(TARGETS vortrane RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(FILES ${PACKAGING_DIR}/copyright DESTINATION . RENAME COPYRIGHT.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   if(GROFF)
     # Plain text without the overstrikes of a terminal.
     set(MANUAL_TEXT ${PROJECT_BINARY_DIR}/vortrane.txt)
