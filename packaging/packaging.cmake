@@ -28,6 +28,14 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME vortrane-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS vortrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install, such as the package's, drops the compilers' notes
+  # too, which strip alone keeps.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortrane\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   set(DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vortrane)
   # gzip -n keeps the date out, so that the same page gives the same bytes.
   set(MANUAL_GZ ${PROJECT_BINARY_DIR}/vortrane.1.gz)
