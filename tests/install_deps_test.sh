@@ -66,7 +66,7 @@ check() {
 }
 
 update="apt-get update -qq [noninteractive]"
-install="apt-get install -y -qq --no-install-recommends"
+install="apt-get install -y -qq --no-install-recommends -o Dpkg::Use-Pty=0"
 #     name                      groups         missing                  uid  groups      sudo apt  code calls                                                   says
 check "nothing missing"         "build test"   ""                       0    "root"      no   ""   0    ""                                                      ""
 check "missing, as root"        "build test"   "libcli11-dev lintian"   0    "root"      no   ""   0    "$update | $install libcli11-dev [noninteractive]"       "installing libcli11-dev"
