@@ -1,8 +1,8 @@
 # Installation and packages. On Linux: the program in bin, the manual page
 # compressed, the bash completion, and the README, copyright and changelog
 # under share/doc/vortrane; `cpack` makes a Debian package of them. For
-# Windows: vortrane.exe with the README, the manual page as text and the
-# copyright notice, which `cpack` puts in a zip.
+# Windows: vortrane.exe with the README, the manual page as text, the
+# copyright notice and the licence, which `cpack` puts in a zip.
 set(VORTRANE_MAINTAINER
     "vortrane maintainers <maintainers@users.noreply.c-seed-08bced46.example>"
     CACHE STRING "The maintainer named in the packages")
@@ -14,6 +14,7 @@ if(WIN32)
   install(TARGETS vortrane RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(FILES ${PACKAGING_DIR}/copyright DESTINATION . RENAME COPYRIGHT.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   if(GROFF)
     # Plain text without the overstrikes of a terminal.
     set(MANUAL_TEXT ${PROJECT_BINARY_DIR}/vortrane.txt)
@@ -27,6 +28,14 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME vortrane-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS vortrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install, such as the package's, drops the compilers' notes
+  # too, which strip alone keeps.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortrane\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   set(DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vortrane)
   # gzip -n keeps the date out, so that the same page gives the same bytes.
   set(MANUAL_GZ ${PROJECT_BINARY_DIR}/vortrane.1.gz)

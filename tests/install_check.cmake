@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 if(WINDOWS)
-  set(expected vortrane.exe README.md COPYRIGHT.txt vortrane.txt)
+  set(expected vortrane.exe README.md COPYRIGHT.txt LICENSE.txt vortrane.txt)
 else()
   set(expected bin/vortrane share/man/man1/vortrane.1.gz
       share/bash-completion/completions/vortrane
