@@ -765,8 +765,13 @@ INSTANTIATE_TEST_SUITE_P(
 // reader that went away is no failure; the dialogue is as it ever was.
 #ifdef _WIN32
 constexpr char kRefusedCause[] = "Permission denied";
+constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
+                                     OutputEnd::kClosedPipe,
+                                     OutputEnd::kDisconnectedPipe};
 #else
 constexpr char kRefusedCause[] = "No space left on device";
+constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
+                                     OutputEnd::kClosedPipe};
 #endif
 
 struct OutputCase {
@@ -786,7 +791,7 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
   RunResult taken = RunToolWith(c.words, c.input);
   ASSERT_EQ(taken.exit_code, c.exit_code) << taken.errors;
   const Snapshot after = TakeSnapshot();
-  for (OutputEnd end : {OutputEnd::kRefused, OutputEnd::kClosedPipe}) {
+  for (OutputEnd end : kOutputEnds) {
     Clear();
     FourArmySaveEdited();
     RunResult run = RunToolWithOutput(c.words, c.input, end);
