@@ -43,8 +43,7 @@ void CloseEveryFile();
 // until the process ends. For the console event handler of Windows, which
 // runs on a thread of its own beside the run.
 void HoldOutputsUntilExit();
-// Ends the process with `code`. It stands in the file that handles the
-// early ends of a run, so that whatever ends the run links that file in.
+// Ends the process with `code`.
 [[noreturn]] void EndProcess(int code);
 // The name an open file was opened or created under.
 const ByteString& FileName(FileHandle file);
