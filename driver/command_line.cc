@@ -117,7 +117,7 @@ constexpr Option kVersionOption = {"--version", "--version",
 constexpr Option kOptions[] = {kDirectoryOption, kHelpOption, kVersionOption};
 
 // The help's two tables, each in columns wide enough for its longest entry.
-void WriteHelp() {
+[[noreturn]] void WriteHelp() {
   WriteLine(kUsageLine);
   WriteLine(kNoCommandLine);
   std::size_t command_width = 0;
@@ -151,6 +151,11 @@ void WriteHelp() {
   EndProgram(0);
 }
 
+[[noreturn]] void WriteVersion() {
+  WriteLine(kVersionLine);
+  EndProgram(0);
+}
+
 [[noreturn]] void FailOnUsage(std::string_view problem) {
   WriteWarningLine(JoinText({kProgramName, ": ", problem}));
   WriteWarningLine(kTryHelp);
@@ -175,6 +180,10 @@ bool NamesAnOption(std::string_view word) {
     FailOnUsage(JoinText({"unknown option '", word, "'"}));
   }
   FailOnUsage(otherwise);
+}
+
+[[noreturn]] void FailOnExtraWord(std::string_view word, bool options_ended) {
+  FailOnWord(word, options_ended, JoinText({"unexpected word '", word, "'"}));
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -210,12 +219,13 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
                JoinText({"unknown command '", words[next], "'"}));
   }
   bool operand_taken = request.command->operand.empty();
+  bool help_asked = false;
   for (++next; next < words.size(); ++next) {
     const std::string& word = words[next];
     if (!options_ended && word == kEndOfOptions) {
       options_ended = true;
     } else if (!options_ended && (word == "-h" || word == "--help")) {
-      WriteHelp();
+      help_asked = true;
     } else if (!options_ended && NamesAnOption(word)) {
       const CommandOption* option = FindCommandOption(*request.command, word);
       if (option == nullptr) {
@@ -223,14 +233,16 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
       }
       request.command_options.push_back(option->flag);
     } else if (operand_taken) {
-      FailOnWord(word, options_ended,
-                 JoinText({"unexpected word '", word, "'"}));
+      FailOnExtraWord(word, options_ended);
     } else {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
       operand_taken = true;
     }
   }
+  // After the command too, the help comes only once every word has fitted;
+  // N may be left out.
+  if (help_asked) WriteHelp();
   if (!operand_taken) {
     FailOnUsage(JoinText({request.command->operand, " is required"}));
   }
@@ -253,42 +265,72 @@ std::vector<std::string> ParserWords(const std::vector<ByteString>& words) {
   return std::vector<std::string>(split.rbegin(), split.rend());
 }
 
+// The help and the version take no other word: the parser may leave only
+// a "--" with nothing behind it.
+void RefuseWordsBeside(const std::vector<std::string>& words) {
+  bool options_ended = false;
+  for (const std::string& word : words) {
+    if (!options_ended && word == kEndOfOptions) {
+      options_ended = true;
+    } else {
+      FailOnExtraWord(word, options_ended);
+    }
+  }
+}
+
+// The first of --help and --version that was typed, where either was.
+const CLI::Option* FirstAnswerAsked(const CLI::App& parser,
+                                    const CLI::Option* help,
+                                    const CLI::Option* version) {
+  for (const CLI::Option* option : parser.parse_order()) {
+    if (option == help || option == version) return option;
+  }
+  return nullptr;
+}
+
+// The parser's sentences begin in the lower case of the tool's own lines;
+// a name such as N stays as it is.
+[[noreturn]] void FailOnParseError(const CLI::ParseError& error) {
+  std::string problem = error.what();
+  if (problem.size() > 1 && problem[0] >= 'A' && problem[0] <= 'Z' &&
+      problem[1] >= 'a' && problem[1] <= 'z') {
+    problem[0] = static_cast<char>(problem[0] - 'A' + 'a');
+  }
+  FailOnUsage(problem);
+}
+
+// The whole command line is checked before --help or --version is
+// answered, so that a word they would leave unread is a usage error.
 Request Parse(const std::vector<ByteString>& words) {
   CLI::App parser;
   parser.name(std::string(kProgramName));
-  parser.set_help_flag(std::string(kHelpOption.flags));
-  parser.set_version_flag(std::string(kVersionOption.flags),
-                          std::string(kVersionLine));
+  parser.set_help_flag();
   parser.prefix_command();
   Request request;
+  const CLI::Option* help = parser.add_flag(std::string(kHelpOption.flags));
+  const CLI::Option* version =
+      parser.add_flag(std::string(kVersionOption.flags));
   CLI::Option* directory =
       parser.add_option(std::string(kDirectoryOption.flags), request.directory);
   std::vector<std::string> reversed = ParserWords(words);
   try {
     parser.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    WriteHelp();
-  } catch (const CLI::CallForVersion&) {
-    WriteLine(kVersionLine);
-    EndProgram(0);
   } catch (const CLI::ArgumentMismatch&) {
     // The one option with a value was given none, or twice.
     FailOnUsage(directory->count() > 1
                     ? "--directory: given more than once"
                     : "--directory: the directory's name is missing");
   } catch (const CLI::ParseError& error) {
-    std::string problem = error.what();
-    // The parser's sentences begin in the lower case of the tool's own
-    // lines; a name such as N stays as it is.
-    if (problem.size() > 1 && problem[0] >= 'A' && problem[0] <= 'Z' &&
-        problem[1] >= 'a' && problem[1] <= 'z') {
-      problem[0] = static_cast<char>(problem[0] - 'A' + 'a');
-    }
-    FailOnUsage(problem);
+    FailOnParseError(error);
   }
   request.directory_given = directory->count() > 0;
   if (request.directory_given && request.directory.empty()) {
     FailOnUsage("--directory: the directory's name is empty");
+  }
+  if (const CLI::Option* answer = FirstAnswerAsked(parser, help, version)) {
+    RefuseWordsBeside(parser.remaining());
+    if (answer == help) WriteHelp();
+    WriteVersion();
   }
   TakeCommandWords(parser.remaining(), request);
   return request;

@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
+  vortrane::PrepareProcess();
   const std::vector<vortrane::ByteString> words =
       vortrane::CommandLineWords(argc, argv);
   if (words.empty()) vortrane::RunVortrane();

@@ -414,6 +414,7 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
 }  // namespace vortrane
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vortrane::PrepareProcess();
   vortrane::SetEndProgramThrowsForTesting(true);
   vortrane::names_on_disk.reserve(128);
   vortrane::TakeRoomForKnownFiles();

@@ -1,6 +1,7 @@
-// The count of file operations through which a test makes one of them fail.
-// The count is shared by every platform's file layer, so that the same
-// operation fails on each.
+// The count of file operations through which a test makes one of them
+// fail, and what the fault does to a read or a write. Both are shared by
+// every platform's file layer, so that the same operation fails the same
+// way on each.
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -31,10 +32,27 @@ bool InjectedFileFault() {
   return IsPickedOperation() && failing_fault == FileFault::kFails;
 }
 
-WriteFate InjectedWriteFault() {
+std::size_t FaultedReadCount(FileFaults& faults, std::size_t count) {
+  if (faults.ends_early) return 0;
+  if (InjectedFileFault()) {
+    faults.ends_early = true;
+    count /= 2;
+  }
+  return count;
+}
+
+WriteFate FaultedWrite(FileFaults& faults, std::size_t* count) {
+  if (faults.disk_full) {
+    *count = 0;
+    return WriteFate::kFails;
+  }
   if (!IsPickedOperation()) return WriteFate::kStored;
-  return failing_fault == FileFault::kFails ? WriteFate::kFails
-                                            : WriteFate::kStoredChanged;
+  if (failing_fault == FileFault::kChangesAByte) {
+    return WriteFate::kStoredChanged;
+  }
+  faults.disk_full = true;
+  *count /= 2;
+  return WriteFate::kFails;
 }
 
 }  // namespace vortrane

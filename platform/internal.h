@@ -3,6 +3,7 @@
 #ifndef VORTRANE_PLATFORM_INTERNAL_H_
 #define VORTRANE_PLATFORM_INTERNAL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,13 @@
 #include "platform/platform.h"
 
 namespace vortrane {
+
+// File names are compared without regard to the case of their ASCII
+// letters alone, the same on every side.
+constexpr unsigned char LowerAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
 
 // Appends the UTF-8 form of the code page 437 byte to `out`. Byte 0 is shown
 // as a blank, 0x01 to 0x1F and 0x7F as their graphic characters.
@@ -43,8 +51,7 @@ void CloseEveryFile();
 // until the process ends. For the console event handler of Windows, which
 // runs on a thread of its own beside the run.
 void HoldOutputsUntilExit();
-// Ends the process with `code`. It stands in the file that handles the
-// early ends of a run, so that whatever ends the run links that file in.
+// Ends the process with `code`.
 [[noreturn]] void EndProcess(int code);
 // The name an open file was opened or created under.
 const ByteString& FileName(FileHandle file);
@@ -60,9 +67,25 @@ std::uint64_t AvailableMemory();
 // Counts one file operation; true when a test has asked for this one to
 // fail (SetFailingFileOperationForTesting).
 bool InjectedFileFault();
-// Counts one write, and says what a test has asked this one to suffer.
+// What an injected fault leaves behind on an open file, whose later reads
+// and writes it shapes.
+struct FileFaults {
+  bool ends_early = false;  // the file seems to end
+  bool disk_full = false;
+};
+// Counts one read of `count` bytes, unless the file seems to have ended,
+// and returns how many it may deliver: none once the file seems to have
+// ended; half of them for a failing read, after which the file seems to
+// end; else all.
+std::size_t FaultedReadCount(FileFaults& faults, std::size_t count);
+// Counts one write, or one copy between files, of `*count` bytes, unless
+// the disk seems full, and says what a test has asked it to suffer. A
+// failing one takes half of its bytes, `*count` halved, after which the
+// disk is full; once it is, `*count` is 0 and the write is not counted. One
+// made to change a byte stores its first byte changed and reports that one
+// byte written, so that the caller writes the rest as usual.
 enum class WriteFate { kStored, kFails, kStoredChanged };
-WriteFate InjectedWriteFault();
+WriteFate FaultedWrite(FileFaults& faults, std::size_t* count);
 // What a write made to store a byte changed stores instead.
 constexpr std::uint8_t ChangedByte(std::uint8_t byte) { return byte ^ 0x01; }
 

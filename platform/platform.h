@@ -118,6 +118,14 @@ void DiscardOutput(FileHandle file);
 
 // --- Process start --------------------------------------------------------
 
+// Readies the process for a run; the first call of main(), and of any
+// program that runs the program's procedures in its own process. From then
+// on a run that a signal or a console event ends early leaves no temporary
+// file and no altered terminal, and on POSIX a standard descriptor the
+// caller left closed is open on /dev/null, so that no file of the run can
+// take its place.
+void PrepareProcess();
+
 // The words of the command line after the program's name, as typed: on
 // Windows in UTF-8 whatever the system's code page.
 std::vector<ByteString> CommandLineWords(int argc, char** argv);

@@ -413,7 +413,40 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"out_of_range",
                   {"extract", "2147483648"},
                   "vortrane: '2147483648' is not a save number: digits, or $ "
-                  "and hexadecimal digits, with an optional sign"}),
+                  "and hexadecimal digits, with an optional sign"},
+        UsageCase{"word_after_version",
+                  {"--version", "extra"},
+                  "vortrane: unexpected word 'extra'"},
+        UsageCase{"word_after_help",
+                  {"--help", "extra"},
+                  "vortrane: unexpected word 'extra'"},
+        UsageCase{"command_after_version",
+                  {"-C", ".", "--version", "list"},
+                  "vortrane: unexpected word 'list'"},
+        UsageCase{"command_after_help",
+                  {"-h", "build", "3"},
+                  "vortrane: unexpected word 'build'"},
+        UsageCase{"unknown_option_after_version",
+                  {"--version", "-x"},
+                  "vortrane: unknown option '-x'"},
+        UsageCase{"unknown_option_beside_help",
+                  {"-hx"},
+                  "vortrane: unknown option '-x'"},
+        UsageCase{"word_after_version_and_end_of_options",
+                  {"--version", "--", "-x"},
+                  "vortrane: unexpected word '-x'"},
+        UsageCase{"end_of_options_twice_after_help",
+                  {"--help", "--", "--"},
+                  "vortrane: unexpected word '--'"},
+        UsageCase{"empty_directory_with_version",
+                  {"-C", "", "--version"},
+                  "vortrane: --directory: the directory's name is empty"},
+        UsageCase{"directory_twice_with_help",
+                  {"--help", "-C", ".", "-C", "."},
+                  "vortrane: --directory: given more than once"},
+        UsageCase{"word_after_help_after_the_command",
+                  {"build", "3", "--help", "4"},
+                  "vortrane: unexpected word '4'"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
@@ -464,6 +497,49 @@ TEST_F(CommandLineTest, VersionIsOneLine) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "vortrane 1.0\n");
 }
+
+// --help and --version beside the options they may stand with, in any
+// order: the first of the two typed answers, and no directory is entered.
+struct AnswerCase {
+  const char* name;
+  Words words;
+  const char* alone;  // the flag whose answer it is
+};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class Answer : public ScratchDirTest,
+               public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(Answer, IsTheOneItsFlagGivesAlone) {
+  const RunResult alone = RunToolWith({GetParam().alone});
+  ASSERT_EQ(alone.exit_code, 0);
+  RunResult run = RunToolWith(GetParam().words);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, alone.output);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(DirectoryNames(), Words{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Answer,
+    ::testing::Values(
+        AnswerCase{"directory_before_version", {"-C", ".", "--version"},
+                   "--version"},
+        AnswerCase{"directory_after_version", {"--version", "-C", "."},
+                   "--version"},
+        AnswerCase{"missing_directory_before_help", {"-C", "nowhere", "-h"},
+                   "--help"},
+        AnswerCase{"version_then_help", {"--version", "--help"}, "--version"},
+        AnswerCase{"help_then_version", {"-h", "--version"}, "--help"},
+        AnswerCase{"version_twice", {"--version", "--version"}, "--version"},
+        AnswerCase{"end_of_options_after_version", {"--version", "--"},
+                   "--version"},
+        AnswerCase{"help_after_the_command", {"build", "3", "--help"},
+                   "--help"},
+        AnswerCase{"help_instead_of_the_number", {"extract", "-h"}, "--help"},
+        AnswerCase{"help_before_the_number", {"show", "--help", "3"},
+                   "--help"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The directory as given, in either form: the files land there and
 // nowhere else.
@@ -697,8 +773,13 @@ INSTANTIATE_TEST_SUITE_P(
 // reader that went away is no failure; the dialogue is as it ever was.
 #ifdef _WIN32
 constexpr char kRefusedCause[] = "Permission denied";
+constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
+                                     OutputEnd::kClosedPipe,
+                                     OutputEnd::kDisconnectedPipe};
 #else
 constexpr char kRefusedCause[] = "No space left on device";
+constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
+                                     OutputEnd::kClosedPipe};
 #endif
 
 struct OutputCase {
@@ -718,7 +799,7 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
   RunResult taken = RunToolWith(c.words, c.input);
   ASSERT_EQ(taken.exit_code, c.exit_code) << taken.errors;
   const Snapshot after = TakeSnapshot();
-  for (OutputEnd end : {OutputEnd::kRefused, OutputEnd::kClosedPipe}) {
+  for (OutputEnd end : kOutputEnds) {
     Clear();
     FourArmySaveEdited();
     RunResult run = RunToolWithOutput(c.words, c.input, end);

@@ -93,6 +93,10 @@ enum class OutputEnd {
   kRefused,
   // A pipe whose reader has gone, as head leaves it.
   kClosedPipe,
+  // On Windows, a named pipe that its server has cut off: writes fail with
+  // ERROR_PIPE_NOT_CONNECTED, as they do under wine to a POSIX pipe whose
+  // reader has gone. Elsewhere as kClosedPipe.
+  kDisconnectedPipe,
 };
 // As RunToolWith, with standard output going to `end`; the result holds
 // no output.

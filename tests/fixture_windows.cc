@@ -109,6 +109,37 @@ HANDLE ClosedPipe() {
   return writer;
 }
 
+// The client end of a named pipe that the child writes to, its server
+// disconnected and closed at once.
+HANDLE DisconnectedPipe() {
+  static int pipes_made = 0;
+  const std::wstring name = L"\\\\.\\pipe\\vortrane-test-" +
+                            std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(++pipes_made);
+  HANDLE server = CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 0, nullptr);
+  if (server == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE client = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DisconnectNamedPipe(server);
+  CloseHandle(server);
+  return client;
+}
+
+HANDLE OutputTo(OutputEnd end, const std::wstring& path) {
+  switch (end) {
+    case OutputEnd::kRefused:
+      return InheritedFile(path, GENERIC_READ);
+    case OutputEnd::kClosedPipe:
+      return ClosedPipe();
+    case OutputEnd::kDisconnectedPipe:
+      return DisconnectedPipe();
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 // Runs `command` with `input` on its standard input and its standard output
 // going to a file, or to `end` where given; so does its standard error
 // where `errors` is given.
@@ -121,9 +152,7 @@ RunResult RunProcess(std::wstring command, std::string_view input,
   WriteFile(std::filesystem::path(input_path).string(), input);
   HANDLE in = InheritedFile(input_path, GENERIC_READ);
   HANDLE out = end == nullptr ? InheritedFile(output_path, GENERIC_WRITE)
-               : *end == OutputEnd::kRefused
-                   ? InheritedFile(output_path, GENERIC_READ)
-                   : ClosedPipe();
+                              : OutputTo(*end, output_path);
   HANDLE err = errors != nullptr ? InheritedFile(errors_path, GENERIC_WRITE)
                                  : GetStdHandle(STD_ERROR_HANDLE);
   STARTUPINFOW startup = {};

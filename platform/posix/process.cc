@@ -27,24 +27,22 @@ bool IsIgnored(int signal_number) {
          current.sa_handler == SIG_IGN;
 }
 
-// Runs before main, so that every run is covered from its first step. A
-// signal the caller set to be ignored, as nohup does SIGHUP or a shell
+// A signal the caller set to be ignored, as nohup does SIGHUP or a shell
 // SIGINT for a job in the background, stays ignored.
-const bool signals_handled = [] {
+void HandleSignals() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     if (!IsIgnored(signal_number)) std::signal(signal_number, EndOnSignal);
   }
   // A console that went away is reported by write, not by a signal that
   // would end the run in the middle of a file.
   std::signal(SIGPIPE, SIG_IGN);
-  return true;
-}();
+}
 
 // A standard descriptor the caller left closed would go to the first file
 // the run opens, which would then take the console's lines: a savefile
 // built with the report inside. /dev/null takes its place, in order, so
 // that each open returns the lowest descriptor free, the one closed.
-const bool standard_descriptors_open = [] {
+void OpenStandardDescriptors() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) != -1) continue;
     if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
@@ -52,10 +50,14 @@ const bool standard_descriptors_open = [] {
       std::_Exit(1);
     }
   }
-  return true;
-}();
+}
 
 }  // namespace
+
+void PrepareProcess() {
+  HandleSignals();
+  OpenStandardDescriptors();
+}
 
 void EndProcess(int code) { std::exit(code); }
 

@@ -52,9 +52,12 @@ DWORD WriteToFile(HANDLE out, const std::string& bytes) {
   return ERROR_SUCCESS;
 }
 
-// A pipe whose reader went away, as head leaves it.
+// A pipe whose reader went away, as head leaves it. Windows says so in
+// more than one way, and wine reports a POSIX pipe's reader gone as a pipe
+// no longer connected.
 bool IsClosedPipe(DWORD error) {
-  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+         error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 // Returns false at the end of the input; a pipe whose writer has gone is

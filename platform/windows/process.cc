@@ -26,13 +26,9 @@ BOOL WINAPI EndOnConsoleEvent(DWORD) {
   ExitProcess(kInterruptedExitCode);
 }
 
-// Runs before main, so that every run is covered from its first step.
-const bool console_events_handled = [] {
-  SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
-  return true;
-}();
-
 }  // namespace
+
+void PrepareProcess() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
 void EndProcess(int code) { std::exit(code); }
 

@@ -171,11 +171,25 @@ async function placeCaret(page, number, end) {
   await page.keyboard.up('Control');
 }
 
+// Chromium now and then lets a key press on a file input go by without a
+// chooser when the machine is busy; the press is tried again, as a player
+// would press again.
 async function chooseFromKeyboard(tab, id, paths) {
   await tabTo(tab.page, id);
   await tab.done(async () => {
-    const [chooser] = await Promise.all([tab.page.waitForFileChooser(), tab.page.keyboard.press('Space')]);
-    await chooser.accept(paths);
+    for (let tries = 1; ; ++tries) {
+      try {
+        const [chooser] = await Promise.all([
+          tab.page.waitForFileChooser({ timeout: 5000 }),
+          tab.page.keyboard.press('Space'),
+        ]);
+        await chooser.accept(paths);
+        return;
+      } catch (error) {
+        if (tries === 3 || error.name !== 'TimeoutError') throw error;
+        await tabTo(tab.page, id);
+      }
+    }
   });
 }
 

@@ -1,0 +1,160 @@
+// Inputs on POSIX: a file opened by its name, or by one that differs only
+// in letter case, taken only where it is a regular file, and read at the
+// position its slot holds.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/posix/files.h"
+
+namespace vortrane {
+namespace {
+
+// Without O_NONBLOCK the open of a FIFO in a file's place would wait for a
+// writer before the file could be refused.
+constexpr int kInputFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// Opens `name`, or the name that differs from it only in case; returns -1
+// with errno set when neither can be opened.
+int OpenByName(const ByteString& name) {
+  if (Injected(EIO)) return -1;
+  int fd = open(name.c_str(), kInputFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  ByteString variant;
+  if (!FindCaseVariant(name, &variant)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(variant.c_str(), kInputFlags);
+}
+
+// Whether `fd` is a regular file, and then its size.
+bool IsRegularFile(int fd, std::int64_t* size) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  *size = status.st_size;
+  return true;
+}
+
+// A regular file, once known as one, is read as usual. Of the flags it was
+// opened with, only O_NONBLOCK is one that F_SETFL changes.
+bool ReadsBlockingAgain(int fd) {
+  return fcntl(fd, F_SETFL, kInputFlags & ~(O_NONBLOCK | O_CLOEXEC)) == 0;
+}
+
+// As ReadsBlockingAgain, for an input whose open must not fail quietly.
+void ReadBlockingOrFail(int fd, const ByteString& name) {
+  if (ReadsBlockingAgain(fd)) return;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  FailWithErrno(name, "cannot open");
+}
+
+// Reads from `offset`. A failing read delivers half of what was asked,
+// after which the file seems to end.
+ssize_t ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
+                 std::int64_t offset) {
+  count = FaultedReadCount(slot.faults, count);
+  if (count == 0) return 0;
+  return pread(slot.fd, into, count, static_cast<off_t>(offset));
+}
+
+}  // namespace
+
+bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  int fd = OpenByName(name);
+  if (fd < 0) return false;
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size) || !ReadsBlockingAgain(fd)) {
+    close(fd);
+    return false;
+  }
+  TakeInput(unused, fd, name, size);
+  *file = unused;
+  return true;
+}
+
+bool OpenIfPresent(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size)) {
+    close(fd);
+    return false;
+  }
+  ReadBlockingOrFail(fd, name);
+  TakeInput(unused, fd, name, size);
+  *file = unused;
+  return true;
+}
+
+FileHandle OpenInput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
+  int fd = OpenByName(name);
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  std::int64_t size = 0;
+  if (!IsRegularFile(fd, &size)) {
+    close(fd);
+    FailOnFile(name, "is not a regular file");
+  }
+  ReadBlockingOrFail(fd, name);
+  TakeInput(file, fd, name, size);
+  return file;
+}
+
+std::int64_t FileSize(FileHandle file) {
+  if (Injected(EIO)) FailWithErrno(Slot(file).name, "cannot read its size");
+  return Slot(file).size;
+}
+
+void SetPosition(FileHandle file, std::int64_t offset) {
+  if (offset < 0) errno = EINVAL;
+  if (Injected(EIO) || offset < 0) {
+    FailWithErrno(Slot(file).name, "cannot set the position");
+  }
+  Slot(file).position = offset;
+}
+
+std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
+  FileSlot& slot = Slot(file);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ReadSome(slot, into + done, count - done, slot.position);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailWithErrno(slot.name, "cannot read");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    slot.position += got;
+  }
+  return done;
+}
+
+std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
+                      std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ReadSome(Slot(file), into + done, count - done,
+                           offset + static_cast<std::int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void CloseFile(FileHandle file) {
+  int fd = Slot(file).fd;
+  ByteString name = Slot(file).name;
+  FreeSlot(file);
+  if (close(fd) != 0 || Injected(EIO)) FailWithErrno(name, "cannot close");
+}
+
+}  // namespace vortrane

@@ -1,0 +1,84 @@
+// What the parts of the Windows file layer share. Each open file has a slot
+// that remembers its name, so that a failure can be reported with it, and,
+// for an output, the temporary file that stands in for it until it is
+// complete. Names are UTF-8 byte strings, as on POSIX, so that every name
+// a search returns opens again; letter case is the file system's concern,
+// which ignores it.
+//
+// The same file operations as on POSIX are counted, in the same order, so
+// that a test can make any one of them fail (InjectedFileFault). Windows
+// has no call for two of them: a new file takes its permissions from its
+// directory, and MOVEFILE_WRITE_THROUGH stands for the directory flush.
+#ifndef VORTRANE_PLATFORM_WINDOWS_FILES_H_
+#define VORTRANE_PLATFORM_WINDOWS_FILES_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+
+constexpr int kMaxOpenFiles = 8;
+// A temporary file is named after its target, a dot and six characters.
+constexpr std::size_t kTempSuffixLength = 7;
+
+struct FileSlot {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ByteString name;
+  std::int64_t position = 0;
+  FileFaults faults;
+  // Kept as a plain array so that the Ctrl-C handler can remove the file.
+  wchar_t temp_path[kMaxTextLength + kTempSuffixLength + 1] = {};
+};
+
+FileSlot& Slot(FileHandle file);
+// Found before the file is opened or created, so that running out of slots
+// leaves nothing behind.
+FileHandle UnusedSlot(const ByteString& name);
+void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name);
+// The slot's handle is the caller's to close.
+void FreeSlot(FileHandle file);
+
+// The console event handler runs on a thread of its own, beside the run.
+// Every change to an output's slot and every use of an output's handle
+// happen inside this section, so that the handler's sweep never meets an
+// output half created, half written or half committed, nor closes a
+// handle the run is using; the handler keeps the section until the
+// process ends. It may be entered again on the same thread, so that a
+// failure inside can end the run through the same sweep.
+CRITICAL_SECTION& OutputsSection();
+
+class OutputsHeld {
+ public:
+  OutputsHeld() { EnterCriticalSection(&OutputsSection()); }
+  ~OutputsHeld() { LeaveCriticalSection(&OutputsSection()); }
+  OutputsHeld(const OutputsHeld&) = delete;
+  OutputsHeld& operator=(const OutputsHeld&) = delete;
+};
+
+[[noreturn]] void FailWithError(const ByteString& name, const char* action,
+                                DWORD error);
+[[noreturn]] void FailWithLastError(const ByteString& name,
+                                    const char* action);
+
+// The error an injected fault reports wherever POSIX reports EIO.
+constexpr DWORD kInjectedError = ERROR_IO_DEVICE;
+
+// Sets the last error as the system would for a failed call; true when the
+// call is the one a test asked to fail.
+inline bool Injected(DWORD error) {
+  if (!InjectedFileFault()) return false;
+  SetLastError(error);
+  return true;
+}
+
+bool IsDirectory(const std::wstring& name);
+
+}  // namespace vortrane
+
+#endif  // VORTRANE_PLATFORM_WINDOWS_FILES_H_

@@ -1,0 +1,163 @@
+// Inputs on Windows: a file opened by its name, taken only where it is a
+// file on a disk, and read at the file's own position or at an offset.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/windows/files.h"
+#include "platform/windows/wide.h"
+
+namespace vortrane {
+namespace {
+
+// A directory opens only with a special flag, so it would be reported as a
+// refused access; it is named for what it is instead.
+HANDLE OpenByName(const ByteString& name, DWORD* error) {
+  if (Injected(kInjectedError)) {
+    *error = kInjectedError;
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::wstring wide = WideFromUtf8(name);
+  if (IsDirectory(wide)) {
+    *error = ERROR_DIRECTORY;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  return handle;
+}
+
+// Devices such as CON or NUL have names of their own in every directory.
+bool IsRegularFile(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// Reads at `at`, or at the current position where it is null. A failing
+// read delivers half of what was asked, after which the file seems to end.
+BOOL ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
+              OVERLAPPED* at, DWORD* got) {
+  *got = 0;
+  count = FaultedReadCount(slot.faults, count);
+  if (count == 0) return TRUE;
+  return ReadFile(slot.handle, into, static_cast<DWORD>(count), got, at);
+}
+
+}  // namespace
+
+bool TryOpenInput(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  TakeSlot(unused, handle, name);
+  *file = unused;
+  return true;
+}
+
+bool OpenIfPresent(const ByteString& name, FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY) return false;
+  if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  TakeSlot(unused, handle, name);
+  *file = unused;
+  return true;
+}
+
+FileHandle OpenInput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_DIRECTORY) FailOnFile(name, "is not a regular file");
+  if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
+  if (!IsRegularFile(handle)) {
+    CloseHandle(handle);
+    FailOnFile(name, "is not a regular file");
+  }
+  TakeSlot(file, handle, name);
+  return file;
+}
+
+std::int64_t FileSize(FileHandle file) {
+  LARGE_INTEGER size;
+  if (Injected(kInjectedError) || !GetFileSizeEx(Slot(file).handle, &size)) {
+    FailWithLastError(Slot(file).name, "cannot read its size");
+  }
+  return size.QuadPart;
+}
+
+void SetPosition(FileHandle file, std::int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (Injected(kInjectedError) ||
+      !SetFilePointerEx(Slot(file).handle, distance, nullptr, FILE_BEGIN)) {
+    FailWithLastError(Slot(file).name, "cannot set the position");
+  }
+}
+
+std::size_t ReadBlock(FileHandle file, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (!ReadSome(Slot(file), into + done, count - done, nullptr, &got)) {
+      FailWithLastError(Slot(file).name, "cannot read");
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// A read at an offset moves the file's position; it is put back, so that
+// this read, like pread, leaves the position to ReadBlock alone. Only the
+// reads are counted, as only they have a counterpart on POSIX.
+std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
+                      std::size_t count) {
+  HANDLE handle = Slot(file).handle;
+  LARGE_INTEGER position;
+  const LARGE_INTEGER kHere = {};
+  if (offset < 0 || !SetFilePointerEx(handle, kHere, &position, FILE_CURRENT)) {
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    OVERLAPPED at = {};
+    const auto from = static_cast<std::uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    if (!ReadSome(Slot(file), into + done, count - done, &at, &got) ||
+        got == 0) {
+      break;
+    }
+    done += got;
+  }
+  SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  return done;
+}
+
+void CloseFile(FileHandle file) {
+  HANDLE handle = Slot(file).handle;
+  ByteString name = Slot(file).name;
+  FreeSlot(file);
+  if (!CloseHandle(handle) || Injected(kInjectedError)) {
+    FailWithLastError(name, "cannot close");
+  }
+}
+
+}  // namespace vortrane

@@ -1,0 +1,179 @@
+// Outputs on Windows, which no failure may leave half written: each is
+// written to a temporary file beside its name, which the commit flushes
+// and moves over the name with write-through, so that the move returns
+// only once the new name is on the disk. Until then an earlier file of
+// that name stays as it was.
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/windows/files.h"
+#include "platform/windows/wide.h"
+
+namespace vortrane {
+namespace {
+
+constexpr int kTempNameAttempts = 100;
+
+// Six characters that differ from run to run and from try to try.
+void MakeTempSuffix(wchar_t* suffix, unsigned attempt) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuv";
+  unsigned value = GetCurrentProcessId() * 7919u + GetTickCount() + attempt;
+  suffix[0] = L'.';
+  for (std::size_t i = 1; i < kTempSuffixLength; ++i) {
+    suffix[i] = kDigits[value % 32];
+    value /= 32;
+  }
+  suffix[kTempSuffixLength] = L'\0';
+}
+
+HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::wcscpy(temp_path, name.c_str());
+    MakeTempSuffix(temp_path + name.size(), static_cast<unsigned>(attempt));
+    // Shared for reading only, so that the file can be read back before
+    // it is committed.
+    handle = CreateFileW(temp_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  return handle;
+}
+
+// A write, as a test may have asked it to suffer (FaultedWrite).
+BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
+               DWORD* written) {
+  *written = 0;
+  if (FaultedWrite(slot.faults, &count) == WriteFate::kStoredChanged) {
+    const std::uint8_t changed = ChangedByte(from[0]);
+    return WriteFile(slot.handle, &changed, 1, written, nullptr);
+  }
+  if (count == 0) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(slot.handle, from, static_cast<DWORD>(count), written,
+                   nullptr);
+}
+
+// Flushes and closes an output's temporary file: a write the system took
+// but could not store shows up here at the latest.
+void FinishWriting(FileSlot& slot) {
+  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+  BOOL closed = CloseHandle(slot.handle);
+  slot.handle = INVALID_HANDLE_VALUE;
+  if (!closed || Injected(kInjectedError)) {
+    FailWithLastError(slot.name, "cannot write");
+  }
+}
+
+}  // namespace
+
+FileHandle CreateOutput(const ByteString& name) {
+  const FileHandle file = UnusedSlot(name);
+  wchar_t temp_path[sizeof FileSlot::temp_path / sizeof(wchar_t)];
+  const std::wstring wide = WideFromUtf8(name);
+  if (wide.size() > kMaxTextLength) {
+    FailWithError(name, "cannot create", ERROR_FILENAME_EXCED_RANGE);
+  }
+  const OutputsHeld held;
+  HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
+                                           : CreateTempFile(wide, temp_path);
+  if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
+  TakeSlot(file, handle, name);
+  std::wcscpy(Slot(file).temp_path, temp_path);
+  return file;
+}
+
+void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count) {
+  const OutputsHeld held;
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteSome(Slot(file), from, count, &written)) {
+      FailWithLastError(Slot(file).name, "cannot write");
+    }
+    if (written == 0)
+      FailWithError(Slot(file).name, "cannot write", ERROR_DISK_FULL);
+    from += written;
+    count -= written;
+    Slot(file).position += written;
+  }
+}
+
+std::int64_t OutputPosition(FileHandle file) { return Slot(file).position; }
+
+// The output's own handle writes to the file, so it is shared for writing;
+// and for deleting, so that the sweep of unfinished outputs can remove the
+// file while it is open here: it goes when this handle is closed, at the
+// latest when the process ends, which follows every sweep.
+FileHandle OpenUnfinishedOutput(FileHandle output) {
+  const OutputsHeld held;
+  const ByteString name = Slot(output).name;
+  const FileHandle file = UnusedSlot(name);
+  HANDLE handle =
+      Injected(kInjectedError)
+          ? INVALID_HANDLE_VALUE
+          : CreateFileW(Slot(output).temp_path, GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    FailWithLastError(name, "cannot read back");
+  TakeSlot(file, handle, name);
+  return file;
+}
+
+// The flush is made as the commit or discard waits for it.
+void StartFlush(FileHandle) {}
+
+// A plain rename does not replace an existing file; MoveFileExW does.
+void CommitOutput(FileHandle file) {
+  const OutputsHeld held;
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
+  const std::wstring target = WideFromUtf8(slot.name);
+  // Windows refuses a directory in the way as a denied access.
+  if (IsDirectory(target))
+    FailOnFile(slot.name, "cannot replace: Is a directory");
+  if (Injected(kInjectedError) ||
+      !MoveFileExW(slot.temp_path, target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    FailWithLastError(slot.name, "cannot replace");
+  }
+  FreeSlot(file);
+}
+
+void DiscardOutput(FileHandle file) {
+  const OutputsHeld held;
+  FileSlot& slot = Slot(file);
+  FinishWriting(slot);
+  if (!DeleteFileW(slot.temp_path)) {
+    FailWithLastError(slot.name, "cannot remove its temporary file");
+  }
+  // The move of a commit would fail on a directory of the output's name.
+  if (IsDirectory(WideFromUtf8(slot.name)))
+    FailOnFile(slot.name, "cannot replace: Is a directory");
+  FreeSlot(file);
+}
+
+void DiscardUnfinishedOutputs() {
+  const OutputsHeld held;
+  for (FileHandle file = 0; file < kMaxOpenFiles; ++file) {
+    FileSlot& slot = Slot(file);
+    if (slot.temp_path[0] == L'\0') continue;
+    if (slot.handle != INVALID_HANDLE_VALUE) CloseHandle(slot.handle);
+    DeleteFileW(slot.temp_path);
+    slot.handle = INVALID_HANDLE_VALUE;
+    slot.temp_path[0] = L'\0';
+  }
+}
+
+}  // namespace vortrane
