@@ -2,6 +2,7 @@
 // one document each for a script to parse. Keys keep the order in which
 // the text shows their facts.
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 
 #include "driver/driver.h"
@@ -13,6 +14,35 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kJsonIndent = 2;
+
+// The keys of each object, in the order the manual gives them. Built from
+// these tables at run time, a key is copied from them rather than written
+// into the code as immediate values, whose bytes lintian would read as a
+// misspelled word, such as "lengH".
+constexpr std::string_view kMapKeys[] = {"savefile", "size", "tags", "head",
+                                         "tail", "passed_over", "layout"};
+constexpr std::string_view kTagKeys[] = {"offset",  "digit", "length",
+                                         "present", "army",  "reason"};
+constexpr std::string_view kHeadKeys[] = {"length"};
+constexpr std::string_view kTailKeys[] = {"start", "length", "first_byte",
+                                          "chunk", "chunk_offset"};
+constexpr std::string_view kLayoutKeys[] = {"offset", "what"};
+constexpr std::string_view kRowKeys[] = {"savefile", "mission", "money"};
+
+Json ObjectOf(std::span<const std::string_view> keys,
+              std::span<const Json> values) {
+  Json object = Json::object();
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    object[std::string(keys[at])] = values[at];
+  }
+  return object;
+}
+
+// The keys with a value each, in their order.
+template <std::size_t N>
+Json Object(const std::string_view (&keys)[N], const Json (&values)[N]) {
+  return ObjectOf(keys, values);
+}
 
 // The words a document gives for where the tail's chunk begins.
 std::string_view ChunkName(TailChunk chunk) {
@@ -38,27 +68,30 @@ Json FigureOrNull(std::int64_t figure) {
 
 Json TagJson(const TagFacts& tag) {
   const bool army = tag.verdict == TagVerdict::kArmy;
-  return {{"offset", tag.offset},
-          {"digit", FigureOrNull(tag.digit)},
-          {"length", FigureOrNull(tag.length_field)},
-          {"present", tag.present},
-          {"army", army ? Json(tag.number) : Json(nullptr)},
-          {"reason", army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))}};
+  return Object(kTagKeys,
+                {tag.offset, FigureOrNull(tag.digit),
+                 FigureOrNull(tag.length_field), tag.present,
+                 army ? Json(tag.number) : Json(nullptr),
+                 army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))});
+}
+
+Json HeadJson(const std::optional<std::int64_t>& length) {
+  if (!length) return nullptr;
+  return Object(kHeadKeys, {*length});
 }
 
 Json TailJson(const std::optional<TailFacts>& tail) {
   if (!tail) return nullptr;
   const bool chunk = tail->chunk != TailChunk::kNone;
-  return {{"start", tail->start},
-          {"length", tail->length},
-          {"first_byte", FigureOrNull(tail->first_byte)},
-          {"chunk", ChunkName(tail->chunk)},
-          {"chunk_offset", chunk ? Json(tail->chunk_offset) : Json(nullptr)}};
+  return Object(kTailKeys,
+                {tail->start, tail->length, FigureOrNull(tail->first_byte),
+                 ChunkName(tail->chunk),
+                 chunk ? Json(tail->chunk_offset) : Json(nullptr)});
 }
 
 Json LayoutJson(const std::optional<LayoutFault>& layout) {
   if (!layout) return nullptr;
-  return {{"offset", layout->offset}, {"what", layout->what}};
+  return Object(kLayoutKeys, {layout->offset, layout->what});
 }
 
 // The mission name without the zero bytes that pad its field.
@@ -92,23 +125,16 @@ void ShowSaveMapJson() {
   const SaveMap map = GatherSaveMap();
   Json tags = Json::array();
   for (const TagFacts& tag : map.tags) tags.push_back(TagJson(tag));
-  const Json head =
-      map.head_length ? Json{{"length", *map.head_length}} : Json(nullptr);
-  WriteJson({{"savefile", SaveName},
-             {"size", map.size},
-             {"tags", tags},
-             {"head", head},
-             {"tail", TailJson(map.tail)},
-             {"passed_over", map.tags_passed_over},
-             {"layout", LayoutJson(map.layout)}});
+  WriteJson(Object(kMapKeys, {SaveName, map.size, tags,
+                              HeadJson(map.head_length), TailJson(map.tail),
+                              map.tags_passed_over, LayoutJson(map.layout)}));
 }
 
 void WriteCatalogueJson() {
   Json rows = Json::array();
   for (const CatalogueRow& row : GatherCatalogue()) {
-    rows.push_back({{"savefile", row.name},
-                    {"mission", MissionText(row.mission)},
-                    {"money", row.money}});
+    rows.push_back(
+        Object(kRowKeys, {row.name, MissionText(row.mission), row.money}));
   }
   WriteJson(rows);
 }
