@@ -109,7 +109,7 @@ class FileFaultTest : public ScratchDirTest {
     const Files after = DirectoryContents();
 
     int failed = 0;
-    for (int n = 1; n <= operations + 1 && n <= kMostOperations; ++n) {
+    for (int n = 1; n <= kMostOperations; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
           [mode, n] {
@@ -123,6 +123,7 @@ class FileFaultTest : public ScratchDirTest {
       if (run.exit_code == 0) {
         EXPECT_EQ(Lines(run.output), clean_lines);
         EXPECT_EQ(DirectoryContents(), after);
+        if (n > operations) break;
       } else {
         ++failed;
         ExpectSurvived(run, clean_lines, before, after);
