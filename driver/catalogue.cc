@@ -7,6 +7,7 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
+#include "driver/facts.h"
 
 namespace vortrane {
 namespace {
@@ -70,26 +71,31 @@ void WriteHeader() {
 }
 
 // A file that is short or cannot be read still gets its row: blanks for
-// the mission name's missing bytes, and money 0 unless both bytes are there.
-void WriteRow(const ByteString& name) {
-  std::uint8_t mission[MissionNameSize];
-  std::fill(std::begin(mission), std::end(mission), kMissingByte);
-  std::uint8_t money[2] = {};
-  FileHandle file;
-  if (TryOpenInput(name, &file)) {
-    TryReadAt(file, MissionNameOffset, mission, sizeof mission);
-    if (TryReadAt(file, MoneyOffset, money, sizeof money) != sizeof money) {
-      money[0] = money[1] = 0;
-    }
-    CloseFile(file);
-  }
-  WriteText(name, kNameWidth);
+// the mission name's missing bytes.
+void WriteRow(const CatalogueRow& row) {
+  ByteString mission = row.mission;
+  mission.resize(MissionNameSize, static_cast<char>(kMissingByte));
+  WriteText(row.name, kNameWidth);
   WriteText(kRowArrow);
-  WriteText(
-      std::string_view(reinterpret_cast<const char*>(mission), sizeof mission),
-      kMissionWidth);
-  WriteNumber(money[0] | money[1] << 8, kMoneyWidth);
+  WriteText(mission, kMissionWidth);
+  WriteNumber(row.money, kMoneyWidth);
   EndLine();
+}
+
+CatalogueRow ReadRow(const ByteString& name) {
+  CatalogueRow row{name, {}, 0};
+  FileHandle file;
+  if (!TryOpenInput(name, &file)) return row;
+  std::uint8_t mission[MissionNameSize];
+  row.mission.assign(reinterpret_cast<const char*>(mission),
+                     TryReadAt(file, MissionNameOffset, mission,
+                               sizeof mission));
+  std::uint8_t money[2] = {};
+  if (TryReadAt(file, MoneyOffset, money, sizeof money) == sizeof money) {
+    row.money = money[0] | money[1] << 8;
+  }
+  CloseFile(file);
+  return row;
 }
 
 }  // namespace
@@ -103,11 +109,17 @@ void ShowHelpScreen() {
   WaitForKey();
 }
 
-void WriteCatalogue() {
-  WriteHeader();
+std::vector<CatalogueRow> GatherCatalogue() {
   std::vector<ByteString> names = FindFiles(SavePrefix);
   std::sort(names.begin(), names.end(), ComesBeforeInCatalogue);
-  for (const ByteString& name : names) WriteRow(name);
+  std::vector<CatalogueRow> rows;
+  for (const ByteString& name : names) rows.push_back(ReadRow(name));
+  return rows;
+}
+
+void WriteCatalogue() {
+  WriteHeader();
+  for (const CatalogueRow& row : GatherCatalogue()) WriteRow(row);
 }
 
 void ListSavefiles() {

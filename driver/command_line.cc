@@ -37,6 +37,9 @@ constexpr CommandOption kForceOption = {
     "build where savegame.N leaves the layout a build relies on, with a "
     "warning"};
 constexpr CommandOption kBuildOptions[] = {kForceOption};
+constexpr CommandOption kJsonOption = {
+    "--json", "print the same as one JSON document, for a script"};
+constexpr CommandOption kJsonOptions[] = {kJsonOption};
 
 // What the command line asks for, once it has parsed.
 struct Command;
@@ -84,12 +87,16 @@ constexpr Command kCommands[] = {
      [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
     {"show", kSaveOperand,
      "show where the records of savegame.N lie, and write nothing",
-     {},
-     [](const Request&) { RunOnSave([] { return Work::kShow; }); }},
+     kJsonOptions,
+     [](const Request& request) {
+       const Work work =
+           request.Given(kJsonOption) ? Work::kShowJson : Work::kShow;
+       RunOnSave([work] { return work; });
+     }},
     {"list", "", "list the savefiles with their mission names and money",
-     {},
-     [](const Request&) {
-       WriteCatalogue();
+     kJsonOptions,
+     [](const Request& request) {
+       request.Given(kJsonOption) ? WriteCatalogueJson() : WriteCatalogue();
        EndProgram(0);
      }},
 };
@@ -135,7 +142,7 @@ constexpr Option kOptions[] = {kDirectoryOption, kHelpOption, kVersionOption};
     option_width = std::max(option_width, option.shown.size());
   }
   WriteLine("");
-  WriteLine("Options:");
+  WriteLine("Options of the tool as a whole, before the command:");
   for (const Option& option : kOptions) {
     ByteString left(option.shown);
     left.resize(option_width + 2, ' ');

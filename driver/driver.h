@@ -24,7 +24,7 @@ extern ByteString SaveNumberText;
 
 // A forced build takes a savefile off the layout a build relies on with a
 // warning, where the others refuse it.
-enum class Work { kExtract, kBuild, kForcedBuild, kCheck, kShow };
+enum class Work { kExtract, kBuild, kForcedBuild, kCheck, kShow, kShowJson };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
 // nothing set, for an invalid one; a valid one too long to name a savefile
@@ -39,6 +39,8 @@ void FindArmyTags();
 // Writes the map of the savefile: every tag of the index, the head, the
 // tail. REQUIRES: ClassifyEntries has run.
 void ShowSaveMap();
+// The same map as one JSON document.
+void ShowSaveMapJson();
 
 // Removes blanks and tabs from both ends.
 ByteString TrimBlanks(std::string_view text);
@@ -53,6 +55,8 @@ void ShowHelpScreen();
 // Every savefile of the current directory with its mission name and money,
 // under a header and a rule line.
 void WriteCatalogue();
+// The same savefiles as one JSON document.
+void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
 // The catalogue's order: letters without regard to case, runs of digits by

@@ -43,6 +43,9 @@ void DoWork(Work work) {
     case Work::kShow:
       ShowSaveMap();
       break;
+    case Work::kShowJson:
+      ShowSaveMapJson();
+      break;
   }
 }
 

@@ -1,12 +1,14 @@
-// The map of a savefile for `show`: one row per tag of the army index, then
-// the head, the tail, and the tags passed over. Decimal figures are plain
-// digits, so that a script can read them.
+// The map of a savefile for `show`: its facts gathered from the army index
+// and the file, and their text form, one row per tag of the index, then
+// the head, the tail, the tags passed over and the layout. Decimal figures
+// are plain digits, so that a script can read them.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "armies/armies.h"
 #include "driver/driver.h"
+#include "driver/facts.h"
 
 namespace vortrane {
 namespace {
@@ -38,20 +40,6 @@ std::string ByteText(int byte) {
 
 std::string FigureOrAbsent(std::int64_t value, bool present) {
   return present ? std::to_string(value) : std::string(kAbsent);
-}
-
-std::string_view WhyNotAnArmy(TagVerdict verdict) {
-  switch (verdict) {
-    case TagVerdict::kShortOfProbe:
-      return "not an army: fewer than 14 bytes left in the file";
-    case TagVerdict::kBadDigit:
-      return "not an army: digit not 1-8";
-    case TagVerdict::kNoDataMark:
-      return "not an army: data not beginning with \"[MERCA\"";
-    case TagVerdict::kArmy:
-      break;
-  }
-  return "";
 }
 
 struct OffsetColumns {
@@ -95,23 +83,62 @@ void WriteTagRow(const OffsetColumns& columns, const TagFacts& tag) {
   if (tag.verdict == TagVerdict::kArmy) {
     WriteLine(std::to_string(tag.number));
   } else {
-    WriteLine(WhyNotAnArmy(tag.verdict));
+    WriteLine(JoinText({"not an army: ", WhyNotAnArmy(tag.verdict)}));
   }
 }
 
-void WriteHead() {
-  for (int position = 0; position < EntryCount; ++position) {
-    if (ArmyTable[position].Number != 1) continue;
-    const std::string offset = std::to_string(ArmyTable[position].Offset);
-    WriteLine(JoinText(
-        {"head: ", offset, " bytes, before the first army at ", offset}));
+
+void WriteHead(const SaveMap& map) {
+  if (!map.head_length) {
+    WriteLine("head: none: no valid army");
     return;
   }
-  WriteLine("head: none: no valid army");
+  const std::string length = std::to_string(*map.head_length);
+  WriteLine(JoinText(
+      {"head: ", length, " bytes, before the first army at ", length}));
 }
 
 std::string_view Parity(std::int64_t offset) {
   return offset % 2 == 0 ? ", an even offset" : ", an odd offset";
+}
+
+std::string ChunkText(const TailFacts& tail) {
+  const std::string offset = std::to_string(tail.chunk_offset);
+  switch (tail.chunk) {
+    case TailChunk::kArmyRecord:
+    case TailChunk::kArmyRecordBehindPad:
+      return JoinText({"an army record at ", offset, Parity(tail.chunk_offset)});
+    case TailChunk::kMarker:
+    case TailChunk::kMarkerBehindPad:
+      return JoinText({"the chunk beginning with \"M\" at ", offset,
+                       Parity(tail.chunk_offset)});
+    case TailChunk::kNone:
+      break;
+  }
+  return JoinText({"no chunk beginning with \"M\" at ",
+                   std::to_string(tail.start), " or ",
+                   std::to_string(tail.start + 1)});
+}
+
+void WriteTail(const std::optional<TailFacts>& tail) {
+  if (!tail) {
+    WriteLine("tail: none: fewer than four valid armies");
+    return;
+  }
+  const std::string start = std::to_string(tail->start);
+  if (tail->length < 0) {
+    WriteLine(JoinText({"tail: none: the fourth army ends ",
+                        std::to_string(-tail->length),
+                        " bytes past the end of the file"}));
+    return;
+  }
+  if (tail->length == 0) {
+    WriteLine(JoinText({"tail: from ", start, ", 0 bytes"}));
+    return;
+  }
+  WriteLine(JoinText({"tail: from ", start, ", ", std::to_string(tail->length),
+                      " bytes, first byte ", ByteText(tail->first_byte), "; ",
+                      ChunkText(*tail)}));
 }
 
 bool IsArmyRecordAt(const std::uint8_t* bytes, std::size_t got,
@@ -123,83 +150,95 @@ bool IsArmyRecordAt(const std::uint8_t* bytes, std::size_t got,
 
 // What the tail begins with: an army record, the fifth behind the fourth,
 // or the chunk that begins with the tail marker, either at once or behind
-// the pad byte that puts it at the even offset the game expects; and
-// whether it stands there.
-std::string TailOpening(FileHandle save) {
+// the pad byte that puts it at the even offset the game expects.
+// REQUIRES: a tail of at least one byte.
+void FindTailChunk(FileHandle save, TailFacts& tail) {
   std::uint8_t probe[ArmyProbeSize + 1] = {};
-  SetPosition(save, TailStart);
-  const std::size_t got = ReadBlock(save, probe, sizeof probe);
+  SetPosition(save, tail.start);
+  ReadExactly(save, probe, 1);
+  const std::size_t got = 1 + ReadBlock(save, probe + 1, sizeof probe - 1);
+  tail.first_byte = probe[0];
   for (std::size_t at : {0, 1}) {
     if (IsArmyRecordAt(probe, got, at)) {
-      const std::int64_t record = TailStart + static_cast<std::int64_t>(at);
-      return JoinText(
-          {"an army record at ", std::to_string(record), Parity(record)});
+      tail.chunk =
+          at == 0 ? TailChunk::kArmyRecord : TailChunk::kArmyRecordBehindPad;
+      tail.chunk_offset = tail.start + static_cast<std::int64_t>(at);
+      return;
     }
   }
-  const std::int64_t behind_pad = TailMarkerOffset(probe[0]);
-  const std::size_t at = static_cast<std::size_t>(behind_pad - TailStart);
-  if (at >= got || probe[at] != TailMarker) {
-    return JoinText({"no chunk beginning with \"M\" at ",
-                     std::to_string(TailStart), " or ",
-                     std::to_string(TailStart + 1)});
-  }
-  return JoinText({"the chunk beginning with \"M\" at ",
-                   std::to_string(behind_pad), Parity(behind_pad)});
+  const std::int64_t marker = TailMarkerOffset(probe[0]);
+  const auto at = static_cast<std::size_t>(marker - tail.start);
+  if (at >= got || probe[at] != TailMarker) return;
+  tail.chunk = at == 0 ? TailChunk::kMarker : TailChunk::kMarkerBehindPad;
+  tail.chunk_offset = marker;
 }
 
-void WriteTail(FileHandle save) {
-  if (ArmyCount < ArmiesBeforeTail) {
-    WriteLine("tail: none: fewer than four valid armies");
-    return;
+std::optional<TailFacts> GatherTail(FileHandle save) {
+  if (ArmyCount < ArmiesBeforeTail) return std::nullopt;
+  TailFacts tail{TailStart, TailLength, -1, TailChunk::kNone, 0};
+  if (TailLength > 0) FindTailChunk(save, tail);
+  return tail;
+}
+
+std::optional<std::int64_t> HeadLength() {
+  for (int position = 0; position < EntryCount; ++position) {
+    if (ArmyTable[position].Number == 1) return ArmyTable[position].Offset;
   }
-  const std::string start = std::to_string(TailStart);
-  if (TailLength < 0) {
-    WriteLine(JoinText({"tail: none: the fourth army ends ",
-                        std::to_string(-TailLength),
-                        " bytes past the end of the file"}));
-    return;
-  }
-  if (TailLength == 0) {
-    WriteLine(JoinText({"tail: from ", start, ", 0 bytes"}));
-    return;
-  }
-  std::uint8_t first = 0;
-  SetPosition(save, TailStart);
-  ReadExactly(save, &first, 1);
-  WriteLine(JoinText({"tail: from ", start, ", ", std::to_string(TailLength),
-                      " bytes, first byte ", ByteText(first), "; ",
-                      TailOpening(save)}));
+  return std::nullopt;
 }
 
 }  // namespace
 
-void ShowSaveMap() {
+std::string_view WhyNotAnArmy(TagVerdict verdict) {
+  switch (verdict) {
+    case TagVerdict::kShortOfProbe:
+      return "fewer than 14 bytes left in the file";
+    case TagVerdict::kBadDigit:
+      return "digit not 1-8";
+    case TagVerdict::kNoDataMark:
+      return "data not beginning with \"[MERCA\"";
+    case TagVerdict::kArmy:
+      break;
+  }
+  return "";
+}
+
+SaveMap GatherSaveMap() {
   FileHandle save = OpenInput(SaveName);
-  const std::int64_t size = FileSize(save);
-  WriteLine(JoinText({SaveName, ": ", std::to_string(size), " bytes, ",
-                      std::to_string(EntryCount), " tags, ",
+  SaveMap map{FileSize(save), {}, HeadLength(), std::nullopt, TagsPassedOver,
+              std::nullopt};
+  for (int position = 0; position < EntryCount; ++position) {
+    map.tags.push_back(DescribeTag(save, map.size, position));
+  }
+  map.tail = GatherTail(save);
+  map.layout = FindLayoutFault(save);
+  CloseFile(save);
+  return map;
+}
+
+void ShowSaveMap() {
+  const SaveMap map = GatherSaveMap();
+  WriteLine(JoinText({SaveName, ": ", std::to_string(map.size), " bytes, ",
+                      std::to_string(map.tags.size()), " tags, ",
                       std::to_string(ArmyCount), " valid armies"}));
   std::int64_t largest_offset = 0;
-  for (int position = 0; position < EntryCount; ++position) {
-    largest_offset = std::max(largest_offset, ArmyTable[position].Offset);
+  for (const TagFacts& tag : map.tags) {
+    largest_offset = std::max(largest_offset, tag.offset);
   }
   const OffsetColumns columns = ColumnsFor(largest_offset);
   WriteColumns(columns);
-  for (int position = 0; position < EntryCount; ++position) {
-    WriteTagRow(columns, DescribeTag(save, size, position));
+  for (const TagFacts& tag : map.tags) WriteTagRow(columns, tag);
+  WriteHead(map);
+  WriteTail(map.tail);
+  if (map.tags_passed_over > 0) {
+    WriteLine(JoinText({"tags passed over behind the ",
+                        std::to_string(ArmyTableSize),
+                        "th: ", std::to_string(map.tags_passed_over)}));
   }
-  WriteHead();
-  WriteTail(save);
-  if (TagsPassedOver > 0) {
-    WriteLine(
-        JoinText({"tags passed over behind the ", std::to_string(ArmyTableSize),
-                  "th: ", std::to_string(TagsPassedOver)}));
+  if (map.layout) {
+    WriteLine(JoinText({"layout: at ", std::to_string(map.layout->offset),
+                        ", ", map.layout->what}));
   }
-  if (const std::optional<LayoutFault> fault = FindLayoutFault(save)) {
-    WriteLine(JoinText(
-        {"layout: at ", std::to_string(fault->offset), ", ", fault->what}));
-  }
-  CloseFile(save);
 }
 
 }  // namespace vortrane

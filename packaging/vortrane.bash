@@ -95,7 +95,10 @@ _vortrane() {
   fi
   # A command's own options; "-" alone may begin a save number such as -1.
   if [[ $cur == --* ]]; then
-    [[ $command == build ]] && _vortrane_matching "$typed" < <(printf '%s\n' --force)
+    case $command in
+      build) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
+      show | list) _vortrane_matching "$typed" < <(printf '%s\n' --json) ;;
+    esac
     return
   fi
   case $command in

@@ -24,6 +24,10 @@ constexpr std::size_t kMaxTextLength = 255;
 
 // Concatenates the parts, cutting the result to kMaxTextLength bytes.
 ByteString JoinText(std::initializer_list<std::string_view> parts);
+// Code page 437 text in UTF-8 as a document holds it, not as the console
+// shows it: the bytes 0x00 to 0x1F and 0x7F stay the control characters
+// they are, each other byte becomes its code page 437 character.
+std::string Cp437TextAsUtf8(std::string_view text);
 
 // --- Console --------------------------------------------------------------
 // Output is code page 437: every byte is shown as its glyph, so no byte of a

@@ -1,5 +1,5 @@
 // Byte strings and the code page 437 table through which every console text
-// passes.
+// passes, and which decodes the texts of a save for a document.
 #include <cstdint>
 
 #include "platform/internal.h"
@@ -58,6 +58,19 @@ void AppendUtf8(char16_t code, std::string& out) {
 }
 
 }  // namespace
+
+std::string Cp437TextAsUtf8(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(kHighGlyphs[byte - 0x80], out);
+    }
+  }
+  return out;
+}
 
 void AppendCp437AsUtf8(std::uint8_t byte, std::string& out) {
   if (byte < 0x20) {

@@ -27,13 +27,6 @@ const std::string kCatalogueHeader =
     Repeat(kRule, 15) + "     " + Repeat(kRule, 33) + "    " +
     Repeat(kRule, 6) + "\n";
 
-// A savefile whose catalogue fields hold `mission` and `money`.
-std::string SaveWith(std::string mission, std::uint16_t money) {
-  mission.resize(32, '\0');
-  return std::string(20, 'h') + mission + std::string(188, 'x') + Le16(money) +
-         "rest of the save";
-}
-
 class CatalogueTest : public ScratchDirTest {
  protected:
   std::string Catalogue() { return RunInChild(ListSavefiles, "").output; }

@@ -387,6 +387,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_long_option_after_the_number",
                   {"show", "3", "--all"},
                   "vortrane: unknown option '--all'"},
+        UsageCase{"option_of_another_command",
+                  {"build", "--json", "3"},
+                  "vortrane: unknown option '--json'"},
+        UsageCase{"option_of_a_command_before_it",
+                  {"--json", "list"},
+                  "vortrane: unknown option '--json'"},
         UsageCase{"two_dashes_before_digits",
                   {"extract", "--3"},
                   "vortrane: '--3' is not a save number: digits, or $ and "
@@ -452,11 +458,20 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
         run.output.rfind("Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
         0u);
     for (const char* line :
-         {"\n  extract N  ", "\n  build N  ", "\n    --force  ",
-          "\n  check N  ", "\n  show N  ",
-          "\n  list  ", "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
-          "\n  --version  "}) {
+         {"\n  extract N  ", "\n  check N  ", "\n  -C DIR, --directory DIR  ",
+          "\n  -h, --help  ", "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    }
+    // A command's own option on the line right below it.
+    for (const auto& [command, option] :
+         {std::pair{"\n  build N  ", "\n    --force  "},
+          std::pair{"\n  show N  ", "\n    --json  "},
+          std::pair{"\n  list  ", "\n    --json  "}}) {
+      const std::size_t at = run.output.find(command);
+      ASSERT_NE(at, std::string::npos) << command;
+      EXPECT_EQ(run.output.find(option, at + 1),
+                run.output.find('\n', at + 1))
+          << command;
     }
   }
   EXPECT_EQ(DirectoryNames(), Words{});
@@ -622,18 +637,6 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"fourth_past_the_end", FourthArmyPastTheEnd}, 1}),
     [](const auto& test) { return std::string(test.param.scene.name); });
 
-// One of each kind of tag: valid armies, a wrong digit, a missing data
-// mark, a fifth army cut short by the end of the file, and a tag too near
-// the end for its probe; the tail's marker at an odd offset.
-std::string MixedTagSave() {
-  return std::string(20, 'h') + ArmyRecord('1', ArmyData("one")) +
-         ArmyRecord('9', ArmyData("nine")) + ArmyRecord('1', "[merca") +
-         ArmyRecord('2', ArmyData("two")) + ArmyRecord('3', ArmyData("")) +
-         std::string(1, '\0') + ArmyRecord('4', ArmyData("four")) + "Mtail" +
-         ArmyRecord('5', ArmyData("cut"), 300) + "RMY7" + Le16(5) +
-         std::string(4, '\0');
-}
-
 struct MapCase {
   const char* name;
   std::string save;
@@ -656,12 +659,6 @@ TEST_P(ShowMap, ListsEveryTagTheHeadAndTheTailAndWritesNothing) {
 
 constexpr char kColumns[] =
     "    offset       hex  digit  length  present  army\n";
-
-std::string ManyTagSave() {
-  std::string save;
-  for (int i = 0; i < 33; ++i) save += ArmyRecord('1', ArmyData("x"));
-  return save + "M";
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, ShowMap,
@@ -820,7 +817,9 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, RefusedOutput,
     ::testing::Values(OutputCase{"show", {"show", "3"}, "", 0},
+                      OutputCase{"show_json", {"show", "--json", "3"}, "", 0},
                       OutputCase{"list", {"list"}, "", 0},
+                      OutputCase{"list_json", {"list", "--json"}, "", 0},
                       OutputCase{"help", {"--help"}, "", 0},
                       OutputCase{"version", {"--version"}, "", 0},
                       OutputCase{"extract", {"extract", "3"}, "", 0},

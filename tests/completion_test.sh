@@ -48,6 +48,11 @@ expect "12" vortrane build 1
 expect "--force" vortrane build --
 expect "12" vortrane build --force 1
 expect "" vortrane extract --
+expect "--json" vortrane show --
+expect "--json" vortrane list --j
+expect "" vortrane check --
+expect "+4 12 3" vortrane show --json ""
+expect "" vortrane list --json ""
 expect "" vortrane extract 3 ""
 expect "" vortrane list ""
 # What is inserted is quoted as the shell reads it back.

@@ -105,6 +105,27 @@ std::string ArrangedSave(std::string_view head,
   return save + "M" + std::string(tail_after_marker);
 }
 
+std::string SaveWith(std::string mission, std::uint16_t money) {
+  mission.resize(32, '\0');
+  return std::string(20, 'h') + mission + std::string(188, 'x') + Le16(money) +
+         "rest of the save";
+}
+
+std::string MixedTagSave() {
+  return std::string(20, 'h') + ArmyRecord('1', ArmyData("one")) +
+         ArmyRecord('9', ArmyData("nine")) + ArmyRecord('1', "[merca") +
+         ArmyRecord('2', ArmyData("two")) + ArmyRecord('3', ArmyData("")) +
+         std::string(1, '\0') + ArmyRecord('4', ArmyData("four")) + "Mtail" +
+         ArmyRecord('5', ArmyData("cut"), 300) + "RMY7" + Le16(5) +
+         std::string(4, '\0');
+}
+
+std::string ManyTagSave() {
+  std::string save;
+  for (int i = 0; i < 33; ++i) save += ArmyRecord('1', ArmyData("x"));
+  return save + "M";
+}
+
 // Child processes are made by fork on POSIX; fixture_windows.cc has the
 // Windows forms.
 #ifndef _WIN32

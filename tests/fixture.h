@@ -57,6 +57,17 @@ std::string ArrangedSave(std::string_view head,
                          const std::vector<std::string>& armies,
                          std::string_view tail_after_marker);
 
+// A savefile whose catalogue fields hold `mission`, padded with zero bytes
+// to the field's 32, and `money`.
+std::string SaveWith(std::string mission, std::uint16_t money);
+// One tag of each kind behind a head of 20 bytes: valid armies, a wrong
+// digit, a missing data mark, a fifth army cut short by the end of the
+// file, and a tag too near the end for its probe; the tail's marker at an
+// odd offset.
+std::string MixedTagSave();
+// 33 armies one right behind the other, more tags than the index keeps.
+std::string ManyTagSave();
+
 struct RunResult {
   int exit_code = -1;
   std::string output;

@@ -86,6 +86,24 @@ const cases = [
   { name: 'show of more tags than the index holds', args: ['show', '6'], files: { 'savegame.6': manyTags } },
   { name: 'show of a missing save', args: ['show', '7'], files: {} },
   { name: 'show of an empty save', args: ['show', '7'], files: { 'savegame.7': new Uint8Array(0) } },
+  { name: 'show --json of the sample save', args: ['show', '--json', '3'], files: { 'savegame.3': sampleSave } },
+  { name: 'show --json of tags of every kind', args: ['show', '--json', '4'], files: { 'savegame.4': oddTags } },
+  { name: 'show --json of more tags than the index holds', args: ['show', '6', '--json'], files: { 'savegame.6': manyTags } },
+  { name: 'show --json of three armies', args: ['show', '--json', '7'], files: { 'savegame.7': threeArmies } },
+  { name: 'show --json of a missing save', args: ['show', '--json', '7'], files: {} },
+  { name: 'list --json of the sample save', args: ['list', '--json'], files: { 'savegame.3': sampleSave } },
+  {
+    name: 'list --json of saves short and long, with control and high bytes in a mission',
+    args: ['list', '--json'],
+    files: {
+      'savegame.10': fourArmies,
+      'SAVEGAME.2': fiveArmies,
+      'savegame.9': latin('short'),
+      'savegame.5': markupMission,
+      'savegame.\u00e4': arrangedSave(head('\t\x01\x7f\x84\xe1"\\', 7), dosArmies(), ''),
+    },
+  },
+  { name: 'list --json of an empty directory', args: ['list', '--json'], files: {} },
   { name: 'extract of the sample save', args: ['extract', '3'], files: { 'savegame.3': sampleSave } },
   { name: 'extract of five armies', args: ['extract', '2'], files: { 'savegame.2': fiveArmies } },
   { name: 'extract of tags of every kind', args: ['extract', '4'], files: { 'savegame.4': oddTags } },
@@ -182,6 +200,25 @@ describe('each run starts from the program state at start', () => {
     const save = fourArmies.slice();
     await tool.run(['extract', '3'], { 'savegame.3': save });
     assert.deepEqual(save, fourArmies);
+  });
+});
+
+describe('the JSON documents parse in JavaScript as the saves hold them', () => {
+  test('show --json of the sample save', async () => {
+    const map = JSON.parse((await tool.run(['show', '--json', '3'], { 'savegame.3': sampleSave })).stdout);
+    assert.deepEqual(
+      map.tags.map((tag) => [tag.offset, String.fromCharCode(tag.digit), tag.army]),
+      [[300, '1', 1], [424, '2', 2], [502, '3', 3], [600, '4', 4]],
+    );
+    assert.deepEqual(map.head, { length: 300 });
+    assert.equal(map.tail.chunk, 'marker after the pad byte');
+  });
+
+  test('list --json decodes the mission by code page 437 and the name as UTF-8', async () => {
+    const mission = '\t\x01\x7f\x84\xe1"\\';
+    const files = { 'savegame.\u00e4': arrangedSave(head(mission, 7), dosArmies(), '') };
+    const rows = JSON.parse((await tool.run(['list', '--json'], files)).stdout);
+    assert.deepEqual(rows, [{ savefile: 'savegame.\u00e4', mission: '\t\x01\x7f\u00e4\u00df"\\'.padEnd(32, ' '), money: 7 }]);
   });
 });
 
