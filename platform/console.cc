@@ -15,6 +15,8 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 namespace {
 
 bool warnings_to_standard_error = false;
+// Before the process is readied, which console the run has is not known.
+bool console_ready = false;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -58,14 +60,30 @@ void WriteWarningLine(std::string_view text) {
 
 void UseCommandLineConsole() { warnings_to_standard_error = true; }
 
+void ReadyConsole() { console_ready = true; }
+
+// The text held back is never a whole line: each line end flushes it.
+// Before the process is readied, it may not even be constructed.
+void WriteLineWithoutMemory(std::string_view line) {
+  if (console_ready) pending_console_output.clear();
+  const bool to_error = warnings_to_standard_error || !console_ready;
+  WriteLineDirectly(to_error ? ConsoleStream::kError : ConsoleStream::kOutput,
+                    line);
+}
+
 void NoteFailedOutput(std::string_view cause) {
   if (failed_output_cause.empty()) failed_output_cause = cause;
 }
 
+// A run that did its work says so, so that a script does not take the
+// exit code for files left unwritten.
 int ReportFailedOutput(int code) {
   if (!warnings_to_standard_error || failed_output_cause.empty()) return code;
   const std::string cause = failed_output_cause;
-  WriteWarningLine(JoinText({"standard output: cannot write: ", cause}));
+  const bool wrote = code == 0 && LastCommittedOutput()[0] != '\0';
+  WriteWarningLine(JoinText(
+      {"standard output: cannot write: ", cause,
+       wrote ? "; the run's files were written all the same." : ""}));
   return code == 0 ? 1 : code;
 }
 

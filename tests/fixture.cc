@@ -253,6 +253,7 @@ RunResult BuildInChild(const std::string& save,
 }
 
 void ResetProgramState() {
+  StartRun();
   ClearArmyIndex();
   SaveNumberText.clear();
   SaveName.clear();

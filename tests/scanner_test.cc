@@ -142,7 +142,7 @@ TEST_F(ScannerTest, EndsTheRunOnAnEmptyNameOrTooLittleMemory) {
   SetLargestFreeBlockForTesting(64513);
   RunResult low = RunInChild(ScanFile, "");
   EXPECT_EQ(low.output, "Zuwenig Speicher\n");
-  EXPECT_EQ(low.exit_code, 0);
+  EXPECT_EQ(low.exit_code, 1);
   SetLargestFreeBlockForTesting(64514);
   RunResult enough = RunInChild([] { ScanFile(); WriteLine("scanned"); }, "");
   EXPECT_EQ(enough.output, "scanned\n");

@@ -28,7 +28,10 @@ BOOL WINAPI EndOnConsoleEvent(DWORD) {
 
 }  // namespace
 
-void PrepareProcess() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
+void PrepareProcess() {
+  SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
+  ReadyConsole();
+}
 
 void EndProcess(int code) { std::exit(code); }
 
