@@ -15,8 +15,8 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 namespace {
 
 bool warnings_to_standard_error = false;
-// Before the process is readied, which console the run has is not known.
-bool console_ready = false;
+// Until a console is chosen, it is not known where the run's lines belong.
+bool console_chosen = false;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -58,15 +58,18 @@ void WriteWarningLine(std::string_view text) {
   pending_console_stream = ConsoleStream::kOutput;
 }
 
-void UseCommandLineConsole() { warnings_to_standard_error = true; }
+void UseCommandLineConsole() {
+  warnings_to_standard_error = true;
+  console_chosen = true;
+}
 
-void ReadyConsole() { console_ready = true; }
+void UseDialogueConsole() { console_chosen = true; }
 
 // The text held back is never a whole line: each line end flushes it.
-// Before the process is readied, it may not even be constructed.
+// Before a console is chosen, as before main, it may not even be made.
 void WriteLineWithoutMemory(std::string_view line) {
-  if (console_ready) pending_console_output.clear();
-  const bool to_error = warnings_to_standard_error || !console_ready;
+  if (console_chosen) pending_console_output.clear();
+  const bool to_error = warnings_to_standard_error || !console_chosen;
   WriteLineDirectly(to_error ? ConsoleStream::kError : ConsoleStream::kOutput,
                     line);
 }

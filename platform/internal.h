@@ -45,9 +45,6 @@ void WriteLineDirectly(ConsoleStream stream, std::string_view line);
 // Drops the console's text held back, at most the start of a line, and
 // writes `line` on a line of its own where EndForLackOfMemory says.
 void WriteLineWithoutMemory(std::string_view line);
-// Called by PrepareProcess: from then on it is known which console the run
-// has, the dialogue's unless UseCommandLineConsole is called.
-void ReadyConsole();
 // Reads one byte of console input; returns false at its end.
 bool ReadInputByte(std::uint8_t* byte);
 // Puts the terminal back as the run found it; safe in a signal handler.

@@ -43,6 +43,10 @@ void WriteWarningLine(std::string_view text);
 // Makes the console that of the command line: what WriteWarningLine writes
 // goes to standard error.
 void UseCommandLineConsole();
+// Makes the console that of the dialogue, as it is unless the command
+// line's is chosen, and says so: until a console is chosen, the line of an
+// end for lack of memory goes to standard error.
+void UseDialogueConsole();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.
@@ -183,7 +187,7 @@ std::uint32_t CountedAllocationsForTesting();
 
 // Ends the run for lack of memory, with exit code 1: removes every output
 // not committed, puts the terminal back and writes `line`, a fixed text,
-// where warnings go, and before the process is readied to standard error,
+// where warnings go, and before a console is chosen to standard error,
 // without taking any memory. An object that cannot be allocated ends the
 // run so by itself, with a line that says whether files were written.
 [[noreturn]] void EndForLackOfMemory(std::string_view line);

@@ -55,12 +55,17 @@ bool SetOutputMode(int fd, const ByteString& name) {
   return fchmod(fd, mode) == 0;
 }
 
-// Whether the file open as `fd` is still the one named `path`.
+// Whether the file open as `fd` is still the one named `path`; where
+// another file has the name, or none, errno is ENOENT.
 bool StillNamed(int fd, const char* path) {
   struct stat open_file;
   struct stat named;
-  return fstat(fd, &open_file) == 0 && lstat(path, &named) == 0 &&
-         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  if (fstat(fd, &open_file) != 0 || lstat(path, &named) != 0) return false;
+  if (open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino) {
+    return true;
+  }
+  errno = ENOENT;
+  return false;
 }
 
 // Locks the temporary file `path` just made, open as `fd`, through a
@@ -78,14 +83,13 @@ bool LockTempFile(int fd, const char* path, int* lock_fd) {
     *lock_fd = -1;
     return true;
   }
-  if (StillNamed(fd, path)) return true;
-  errno = ENOENT;
-  return false;
+  return StillNamed(fd, path);
 }
 
 // Creates and locks the temporary file of `name`, named in `path`; returns
-// its descriptor, or -1 with errno set. A file taken from under it is left
-// to the run that took it.
+// its descriptor, or -1 with errno set. A file taken from under it is the
+// taker's to remove, and another name is tried; one that fails otherwise
+// is removed.
 int CreateTempFile(const ByteString& name, char (&path)[kTempPathSize],
                    int* lock_fd) {
   for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
@@ -95,10 +99,12 @@ int CreateTempFile(const ByteString& name, char (&path)[kTempPathSize],
     const int fd = mkostemp(path, O_CLOEXEC);
     if (fd < 0 || LockTempFile(fd, path, lock_fd)) return fd;
     const int error = errno;
+    const bool taken = error == EWOULDBLOCK || error == ENOENT;
+    if (!taken) unlink(path);
     close(fd);
     if (*lock_fd >= 0) close(*lock_fd);
     errno = error;
-    if (error != EWOULDBLOCK && error != ENOENT) return -1;
+    if (!taken) return -1;
   }
   return -1;
 }
@@ -187,10 +193,11 @@ FileHandle CreateOutput(const ByteString& name) {
     const SignalsHeld held;
     int lock_fd = -1;
     fd = Injected(EIO) ? -1 : CreateTempFile(name, temp_path, &lock_fd);
+    // Recorded before the name is copied, which may find no memory.
     if (fd >= 0) {
-      TakeSlot(file, fd, name);
       std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
       Slot(file).lock_fd = lock_fd;
+      TakeSlot(file, fd, name);
     }
   }
   if (fd < 0) FailWithErrno(name, "cannot create");

@@ -66,7 +66,6 @@ void OpenStandardDescriptors() {
 void PrepareProcess() {
   HandleSignals();
   OpenStandardDescriptors();
-  ReadyConsole();
 }
 
 void EndProcess(int code) { std::exit(code); }

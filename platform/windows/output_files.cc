@@ -124,8 +124,9 @@ FileHandle CreateOutput(const ByteString& name) {
   HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
                                            : CreateTempFile(wide, temp_path);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
-  TakeSlot(file, handle, name);
+  // Recorded before the name is copied, which may find no memory.
   std::wcscpy(Slot(file).temp_path, temp_path);
+  TakeSlot(file, handle, name);
   return file;
 }
 

@@ -28,10 +28,7 @@ BOOL WINAPI EndOnConsoleEvent(DWORD) {
 
 }  // namespace
 
-void PrepareProcess() {
-  SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
-  ReadyConsole();
-}
+void PrepareProcess() { SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE); }
 
 void EndProcess(int code) { std::exit(code); }
 
