@@ -87,9 +87,26 @@ bool NamesTheFailure(const std::string& line) {
 // hold what the faultless run left.
 constexpr char kWrittenBut[] = ": written, but ";
 
-// Far more file operations than a mode makes on these files: it only stops
-// a loop whose runs never get past their faults.
+// Far more file operations, and allocations, than a run makes on these
+// files: on Windows, where the child that makes run n replays the test up
+// to there without the results of the runs before, its loop goes on to it.
 constexpr int kMostOperations = 1000;
+constexpr int kMostAllocations = 1000;
+
+// The last fault to inject, as the faultless run counted them; the most
+// where its count was not seen, as in a Windows child.
+int LastToFail(int counted, int most) { return counted > 0 ? counted : most; }
+
+// Takes the count that a faultless run writes on its last line out of its
+// output; 0 where there is none.
+int TakeCount(std::string& output) {
+  if (!output.ends_with("\n")) return 0;
+  const std::size_t line = output.rfind('\n', output.size() - 2);
+  const std::size_t start = line == std::string::npos ? 0 : line + 1;
+  const int count = std::atoi(output.c_str() + start);
+  output.resize(start);
+  return count;
+}
 
 // The ends of a run for lack of memory that write nothing, and the one
 // that names the last file written before.
@@ -155,15 +172,13 @@ class FileFaultTest : public ScratchDirTest {
           WriteLine(std::to_string(CountedFileOperationsForTesting()));
         },
         "");
-    std::vector<std::string> clean_lines = Lines(clean.output);
     EXPECT_EQ(clean.exit_code, 0);
-    const int operations =
-        clean_lines.empty() ? 0 : std::atoi(clean_lines.back().c_str());
-    if (!clean_lines.empty()) clean_lines.pop_back();
+    const int operations = TakeCount(clean.output);
+    const std::vector<std::string> clean_lines = Lines(clean.output);
     const Files after = DirectoryContents();
 
     int failed = 0;
-    for (int n = 1; n <= operations + 1 && n <= kMostOperations; ++n) {
+    for (int n = 1; n <= LastToFail(operations, kMostOperations) + 1; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
           [mode, n] {
@@ -250,11 +265,9 @@ class FileFaultTest : public ScratchDirTest {
           WriteLine(std::to_string(allocations));
         },
         answers);
-    const std::size_t count_line = clean.output.rfind('\n', clean.output.size() - 2);
-    const int allocations = std::atoi(clean.output.c_str() + count_line + 1);
-    clean.output.resize(count_line + 1);
+    const int allocations = TakeCount(clean.output);
     const Files after = DirectoryContents();
-    for (int n = 1; n <= allocations; ++n) {
+    for (int n = 1; n <= LastToFail(allocations, kMostAllocations); ++n) {
       ReplaceDirectory(before);
       RunResult faulted = RunInChildWithErrors(
           [run, n] {

@@ -249,10 +249,10 @@ void CommitOutput(FileHandle file) {
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
+  NoteCommitted(slot.name);
   Unlock(slot);
   ByteString name = slot.name;
   FreeSlot(file);
-  NoteCommitted(name);
   SyncDirectory(name);
 }
 

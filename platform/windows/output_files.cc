@@ -184,12 +184,12 @@ void CommitOutput(FileHandle file) {
   if (Injected(kInjectedError) || !RenameOver(slot.handle, target)) {
     FailWithLastError(slot.name, "cannot replace");
   }
+  NoteCommitted(slot.name);
   const BOOL flushed =
       !Injected(kInjectedError) && FlushFileBuffers(slot.handle);
   const DWORD error = GetLastError();
   const ByteString name = slot.name;
   CloseOutput(file);
-  NoteCommitted(name);
   if (!flushed) FailWithError(name, kWrittenButNotFlushed, error);
 }
 
