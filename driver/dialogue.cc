@@ -28,6 +28,7 @@ Work AskForMode() {
 }  // namespace
 
 void RunVortrane() {
+  UseDialogueConsole();
   ClearScreen();
   ShowHelpScreen();
   ListSavefiles();

@@ -17,15 +17,19 @@ namespace {
 constexpr std::uint32_t kWorkMemoryNeeded = 64528;
 constexpr std::string_view kCheckPassed =
     "A build would write savegame.x; nothing was written.";
+constexpr std::string_view kNoWorkMemory =
+    "vortrane: not enough memory for the work buffer; nothing was written.";
 
-// Too little memory ends the run without a word: nothing has been written.
 void AllocateWorkBuffer() {
-  if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(0);
+  if (LargestFreeBlock() < kWorkMemoryNeeded) EndForLackOfMemory(kNoWorkMemory);
   WorkBuffer = AllocateBlock(WorkBufferSize);
-  if (WorkBuffer == nullptr) EndProgram(0);
+  if (WorkBuffer == nullptr) EndForLackOfMemory(kNoWorkMemory);
 }
 
+// The modes that write files first clear away the temporary files of runs
+// killed before they could; a check and a map change no file at all.
 void DoWork(Work work) {
+  if (work != Work::kCheck && work != Work::kShow) RemoveLeftoverOutputs();
   switch (work) {
     case Work::kExtract:
       ExtractArmies();
@@ -77,6 +81,7 @@ void FindArmyTags() {
 }
 
 void RunOnSave(const std::function<Work()>& choose_work) {
+  StartRun();
   ClearArmyIndex();
   FindArmyTags();
   AllocateWorkBuffer();

@@ -15,6 +15,8 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 namespace {
 
 bool warnings_to_standard_error = false;
+// Until a console is chosen, it is not known where the run's lines belong.
+bool console_chosen = false;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -56,16 +58,35 @@ void WriteWarningLine(std::string_view text) {
   pending_console_stream = ConsoleStream::kOutput;
 }
 
-void UseCommandLineConsole() { warnings_to_standard_error = true; }
+void UseCommandLineConsole() {
+  warnings_to_standard_error = true;
+  console_chosen = true;
+}
+
+void UseDialogueConsole() { console_chosen = true; }
+
+// The text held back is never a whole line: each line end flushes it.
+// Before a console is chosen, as before main, it may not even be made.
+void WriteLineWithoutMemory(std::string_view line) {
+  if (console_chosen) pending_console_output.clear();
+  const bool to_error = warnings_to_standard_error || !console_chosen;
+  WriteLineDirectly(to_error ? ConsoleStream::kError : ConsoleStream::kOutput,
+                    line);
+}
 
 void NoteFailedOutput(std::string_view cause) {
   if (failed_output_cause.empty()) failed_output_cause = cause;
 }
 
+// A run that did its work says so, so that a script does not take the
+// exit code for files left unwritten.
 int ReportFailedOutput(int code) {
   if (!warnings_to_standard_error || failed_output_cause.empty()) return code;
   const std::string cause = failed_output_cause;
-  WriteWarningLine(JoinText({"standard output: cannot write: ", cause}));
+  const bool wrote = code == 0 && LastCommittedOutput()[0] != '\0';
+  WriteWarningLine(JoinText(
+      {"standard output: cannot write: ", cause,
+       wrote ? "; the run's files were written all the same." : ""}));
   return code == 0 ? 1 : code;
 }
 

@@ -1,12 +1,28 @@
 // What the file layer does the same on every side: the end of the run over
-// an unusable file, the read that must deliver every byte asked for, and a
-// copy between files through a buffer.
+// an unusable file, the read that must deliver every byte asked for, a copy
+// between files through a buffer, the names of temporary files, and the
+// note of the outputs a run has committed.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace vortrane {
+namespace {
+
+// What mkostemp and its Windows counterpart put behind the dot.
+constexpr std::size_t kTemporaryCharacters = 6;
+
+// A plain array, so that the end for lack of memory can name it.
+char last_committed[kMaxTextLength + 1] = {};
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9');
+}
+
+}  // namespace
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteWarningLine(name + ": " + std::string(reason));
@@ -29,5 +45,28 @@ void CopyThroughBuffer(FileHandle from, FileHandle to, std::int64_t count,
     count -= static_cast<std::int64_t>(chunk);
   }
 }
+
+// The prefix is matched in its own letter case: a name that differs from it
+// in case was not given by CreateOutput.
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::size_t kTail = 1 + kTemporaryCharacters;
+  if (!name.starts_with(kTemporaryPrefix) ||
+      name.size() <= kTemporaryPrefix.size() + kTail) {
+    return false;
+  }
+  const std::string_view tail = name.substr(name.size() - kTail);
+  return tail[0] == '.' &&
+         std::all_of(tail.begin() + 1, tail.end(), IsLetterOrDigit);
+}
+
+void NoteCommitted(const ByteString& name) {
+  const std::size_t size = std::min(name.size(), kMaxTextLength);
+  std::memcpy(last_committed, name.data(), size);
+  last_committed[size] = '\0';
+}
+
+const char* LastCommittedOutput() { return last_committed; }
+
+void StartRun() { last_committed[0] = '\0'; }
 
 }  // namespace vortrane

@@ -38,6 +38,13 @@ void NoteFailedOutput(std::string_view cause);
 // with one line on standard error, and with exit code 1 where `code` is 0;
 // returns the code to end with. The dialogue goes on as ever.
 int ReportFailedOutput(int code);
+// Writes `line` and a line end straight to `stream`, past the console's
+// text held back; takes no memory and reports no failure. For the end for
+// lack of memory.
+void WriteLineDirectly(ConsoleStream stream, std::string_view line);
+// Drops the console's text held back, at most the start of a line, and
+// writes `line` on a line of its own where EndForLackOfMemory says.
+void WriteLineWithoutMemory(std::string_view line);
 // Reads one byte of console input; returns false at its end.
 bool ReadInputByte(std::uint8_t* byte);
 // Puts the terminal back as the run found it; safe in a signal handler.
@@ -51,10 +58,23 @@ void CloseEveryFile();
 // until the process ends. For the console event handler of Windows, which
 // runs on a thread of its own beside the run.
 void HoldOutputsUntilExit();
+// EndForLackOfMemory with the line of a failed allocation, which says
+// whether the run had written files, and the last of them.
+[[noreturn]] void EndForFailedAllocation();
 // Ends the process with `code`.
 [[noreturn]] void EndProcess(int code);
 // The name an open file was opened or created under.
 const ByteString& FileName(FileHandle file);
+// What a commit reports of a flush that fails once the file is in place.
+constexpr char kWrittenButNotFlushed[] =
+    "written, but its directory could not be flushed";
+// Whether `name` is one that CreateOutput gives a temporary file:
+// kTemporaryPrefix, a name, a dot and six letters or digits.
+bool IsTemporaryName(std::string_view name);
+// The output just put in place under `name`, noted without taking memory;
+// the last one the run committed, empty before the first.
+void NoteCommitted(const ByteString& name);
+const char* LastCommittedOutput();
 
 // CopyFileBytes where the system does not copy between files itself, or
 // for what it left to copy.

@@ -47,6 +47,10 @@ void WriteWarningLine(std::string_view text);
 // Makes the console that of the command line: what WriteWarningLine writes
 // goes to standard error.
 void UseCommandLineConsole();
+// Makes the console that of the dialogue, as it is unless the command
+// line's is chosen, and says so: until a console is chosen, the line of an
+// end for lack of memory goes to standard error.
+void UseDialogueConsole();
 // Waits for one key and discards it, however many codes the key sends. At a
 // terminal the key is read without echo and without waiting for Enter; from
 // any other input it is one byte.
@@ -87,7 +91,12 @@ void CloseFile(FileHandle file);
 
 // Output goes to a temporary file beside `name`, which CommitOutput puts in
 // place whole. Until then an earlier file of that name stays as it was; an
-// output never committed is removed when the run ends.
+// output never committed is removed when the run ends. The temporary file
+// is named kTemporaryPrefix, `name`, a dot and six characters, so that no
+// search for savefiles or army files finds it, and the run holds a lock on
+// it for as long as it is there: on POSIX an flock, on Windows its handle,
+// which shares no deletion.
+constexpr std::string_view kTemporaryPrefix = ".vortrane-";
 FileHandle CreateOutput(const ByteString& name);
 void WriteBlock(FileHandle file, const std::uint8_t* from, std::size_t count);
 std::int64_t OutputPosition(FileHandle file);
@@ -112,6 +121,12 @@ void CommitOutput(FileHandle file);
 // which a commit could not replace, is a failure here too.
 void DiscardOutput(FileHandle file);
 
+// Removes the temporary files of the current directory that no lock holds:
+// those of runs that ended before they could remove them, killed or cut off
+// by a power failure. Those of a run still going stay. Never ends the run;
+// for a run that writes outputs, before its first.
+void RemoveLeftoverOutputs();
+
 // Ends the run over a file that is unusable for a reason of the program's
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
@@ -125,6 +140,11 @@ void DiscardOutput(FileHandle file);
 // caller left closed is open on /dev/null, so that no file of the run can
 // take its place.
 void PrepareProcess();
+
+// Forgets what the platform noted of the run before, the outputs it
+// committed: at the start of a run, for harnesses that make many runs in
+// one process.
+void StartRun();
 
 // The words of the command line after the program's name, as typed: on
 // Windows in UTF-8 whatever the system's code page.
@@ -161,6 +181,20 @@ std::uint32_t CountedFileOperationsForTesting();
 // Returns nullptr when the memory is not there.
 std::uint8_t* AllocateBlock(std::size_t bytes);
 void ReleaseBlock(std::uint8_t* block);
+// Makes the n-th allocation from now on fail: of a block, which AllocateBlock
+// then does not deliver, or of any object the program makes, a string or a
+// table, which then ends the run for lack of memory as it would when the
+// memory is not there. 0 makes none fail. Each call starts the count afresh.
+void SetFailingAllocationForTesting(std::uint32_t n);
+// The allocations counted since the last call above.
+std::uint32_t CountedAllocationsForTesting();
+
+// Ends the run for lack of memory, with exit code 1: removes every output
+// not committed, puts the terminal back and writes `line`, a fixed text,
+// where warnings go, and before a console is chosen to standard error,
+// without taking any memory. An object that cannot be allocated ends the
+// run so by itself, with a line that says whether files were written.
+[[noreturn]] void EndForLackOfMemory(std::string_view line);
 
 // --- Process --------------------------------------------------------------
 

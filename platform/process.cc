@@ -1,14 +1,44 @@
 // The end of the run, the same on every side: the console is written out
 // and every unfinished output removed, then the process ends or, for a
 // harness that runs the program's procedures many times, ProgramEnded is
-// thrown.
+// thrown. The end for lack of memory does the same without taking memory.
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace vortrane {
 namespace {
 
+constexpr std::string_view kNothingWritten =
+    "vortrane: not enough memory; nothing was written.";
+constexpr std::string_view kNothingWrittenAfter =
+    "vortrane: not enough memory; nothing was written after ";
+
 bool end_program_throws = false;
+
+// The line of a failed allocation, in a buffer of its own: whether files
+// were written, and the last of them.
+std::string_view LackOfMemoryLine() {
+  static char line[kNothingWrittenAfter.size() + kMaxTextLength + 2];
+  const char* last = LastCommittedOutput();
+  if (last[0] == '\0') return kNothingWritten;
+  const std::size_t size = std::strlen(last);
+  std::memcpy(line, kNothingWrittenAfter.data(), kNothingWrittenAfter.size());
+  std::memcpy(line + kNothingWrittenAfter.size(), last, size);
+  line[kNothingWrittenAfter.size() + size] = '.';
+  return {line, kNothingWrittenAfter.size() + size + 1};
+}
+
+[[noreturn]] void EndRun(int code) {
+  if (end_program_throws) {
+    CloseEveryFile();
+    throw ProgramEnded{code};
+  }
+  RestoreTerminal();
+  EndProcess(code);
+}
 
 }  // namespace
 
@@ -18,12 +48,22 @@ void EndProgram(int code) {
   FlushConsole();
   code = ReportFailedOutput(code);
   DiscardUnfinishedOutputs();
-  if (end_program_throws) {
-    CloseEveryFile();
-    throw ProgramEnded{code};
-  }
-  RestoreTerminal();
-  EndProcess(code);
+  EndRun(code);
 }
+
+// A second lack of memory while the first is reported, or while the
+// process ends, ends it at once: the line is on its way.
+void EndForLackOfMemory(std::string_view line) {
+  static bool ending = false;
+  if (ending) std::_Exit(1);
+  ending = true;
+  DiscardUnfinishedOutputs();
+  RestoreTerminal();
+  WriteLineWithoutMemory(line);
+  if (end_program_throws) ending = false;
+  EndRun(1);
+}
+
+void EndForFailedAllocation() { EndForLackOfMemory(LackOfMemoryLine()); }
 
 }  // namespace vortrane

@@ -25,6 +25,8 @@ std::int64_t ScanRemaining = 0;
 
 namespace {
 
+constexpr std::string_view kNoMemoryMessage = "Zuwenig Speicher";
+
 // The stretch of window positions that NextMatch filters at once.
 constexpr std::int32_t kScanBlock = 256;
 
@@ -163,10 +165,10 @@ void ScanFile() {
   FileHandle file = OpenInput(ScanInputName);
   const std::int64_t size = FileSize(file);
   if (LargestFreeBlock() <= static_cast<std::uint32_t>(kScanBufferSize)) {
-    StopWithMessage("Zuwenig Speicher");
+    EndForLackOfMemory(kNoMemoryMessage);
   }
   ScanBuffer = AllocateBlock(kScanBufferSize);
-  if (ScanBuffer == nullptr) StopWithMessage("Zuwenig Speicher");
+  if (ScanBuffer == nullptr) EndForLackOfMemory(kNoMemoryMessage);
   ScanThrough(file, size);
   ReleaseBlock(ScanBuffer);
   ScanBuffer = nullptr;

@@ -37,8 +37,9 @@ extern std::int64_t ScanBase;        // file offset of window index 1
 extern std::int32_t ScanCarry;       // see ByteHook and MatchHook below
 extern std::int64_t ScanRemaining;   // bytes of the file not yet read
 
-// Scans the file named ScanInputName. An empty name or too little memory
-// for the window ends the program with a message and exit code 0.
+// Scans the file named ScanInputName. An empty name ends the program with
+// a message and exit code 0, too little memory for the window with one and
+// exit code 1.
 //
 // ByteHook is called with ScanPos set; after it returns, the pass ends if
 // ScanPos equals ScanFill, else ScanPos advances by one. A hook may advance

@@ -787,6 +787,7 @@ struct OutputCase {
   Words words;
   std::string input;
   int exit_code;  // where standard output takes everything
+  bool writes;    // files, which the failure's line says are written
 };
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 
@@ -805,10 +806,12 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
     RunResult run = RunToolWithOutput(c.words, c.input, end);
     const bool reported = end == OutputEnd::kRefused && !c.words.empty();
     EXPECT_EQ(run.exit_code, reported ? 1 : c.exit_code);
+    const std::string written =
+        c.writes ? "; the run's files were written all the same." : "";
     EXPECT_EQ(run.errors,
               taken.errors + (reported ? std::string("standard output: cannot "
                                                      "write: ") +
-                                             kRefusedCause + "\n"
+                                             kRefusedCause + written + "\n"
                                        : ""));
     EXPECT_EQ(TakeSnapshot(), after);
   }
@@ -816,16 +819,17 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RefusedOutput,
-    ::testing::Values(OutputCase{"show", {"show", "3"}, "", 0},
-                      OutputCase{"show_json", {"show", "--json", "3"}, "", 0},
-                      OutputCase{"list", {"list"}, "", 0},
-                      OutputCase{"list_json", {"list", "--json"}, "", 0},
-                      OutputCase{"help", {"--help"}, "", 0},
-                      OutputCase{"version", {"--version"}, "", 0},
-                      OutputCase{"extract", {"extract", "3"}, "", 0},
-                      OutputCase{"build", {"build", "3"}, "", 0},
-                      OutputCase{"check", {"check", "3"}, "", 0},
-                      OutputCase{"dialogue", {}, "\n3\nb\n", 0}),
+    ::testing::Values(OutputCase{"show", {"show", "3"}, "", 0, false},
+                      OutputCase{"show_json", {"show", "--json", "3"}, "", 0,
+                                 false},
+                      OutputCase{"list", {"list"}, "", 0, false},
+                      OutputCase{"list_json", {"list", "--json"}, "", 0, false},
+                      OutputCase{"help", {"--help"}, "", 0, false},
+                      OutputCase{"version", {"--version"}, "", 0, false},
+                      OutputCase{"extract", {"extract", "3"}, "", 0, true},
+                      OutputCase{"build", {"build", "3"}, "", 0, true},
+                      OutputCase{"check", {"check", "3"}, "", 0, false},
+                      OutputCase{"dialogue", {}, "\n3\nb\n", 0, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Offsets of nine digits and more: the rest of the file is written sparse,

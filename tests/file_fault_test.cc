@@ -1,16 +1,24 @@
-// Extraction and rebuild with one file operation made to fail, for every
-// file operation they make: the run must end with one line that names the
-// failure, and leave each file it touches as it was or complete.
+// Extraction and rebuild with one file operation, or one allocation, made
+// to fail, for every one they make, and on POSIX the built tool under
+// every limit of its memory up to the one it needs: the run must end with
+// one line that names the failure, and leave each file it touches as it
+// was or complete.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "armies/armies.h"
+#include "driver/driver.h"
 #include "platform/platform.h"
 #include "tests/fixture.h"
 
@@ -75,9 +83,72 @@ bool NamesTheFailure(const std::string& line) {
   return false;
 }
 
-// Far more file operations than a mode makes on these files: it only stops
-// a loop whose runs never get past their faults.
+// The line of a failure after a file was put in place, which must then
+// hold what the faultless run left.
+constexpr char kWrittenBut[] = ": written, but ";
+
+// Far more file operations, and allocations, than a run makes on these
+// files: on Windows, where the child that makes run n replays the test up
+// to there without the results of the runs before, its loop goes on to it.
 constexpr int kMostOperations = 1000;
+constexpr int kMostAllocations = 1000;
+
+// The last fault to inject, as the faultless run counted them; the most
+// where its count was not seen, as in a Windows child.
+int LastToFail(int counted, int most) { return counted > 0 ? counted : most; }
+
+// Takes the count that a faultless run writes on its last line out of its
+// output; 0 where there is none.
+int TakeCount(std::string& output) {
+  if (!output.ends_with("\n")) return 0;
+  const std::size_t line = output.rfind('\n', output.size() - 2);
+  const std::size_t start = line == std::string::npos ? 0 : line + 1;
+  const int count = std::atoi(output.c_str() + start);
+  output.resize(start);
+  return count;
+}
+
+// The ends of a run for lack of memory that write nothing, and the one
+// that names the last file written before.
+constexpr const char* kNothingWritten[] = {
+    "Zuwenig Speicher",
+    "vortrane: not enough memory for the work buffer; nothing was written.",
+    "vortrane: not enough memory; nothing was written."};
+constexpr char kNothingWrittenAfter[] =
+    "vortrane: not enough memory; nothing was written after ";
+
+// Where `line` ends with a line of the end for lack of memory: what stood
+// before it on the line, a prompt without its answer's echo, and the file
+// written last, empty where none was.
+struct LackOfMemory {
+  bool found = false;
+  std::string before;
+  std::string last_written;
+};
+
+LackOfMemory FindLackOfMemory(const std::string& line) {
+  LackOfMemory end;
+  for (const char* nothing : kNothingWritten) {
+    if (line.ends_with(nothing)) {
+      end.found = true;
+      end.before = line.substr(0, line.size() - std::string(nothing).size());
+      return end;
+    }
+  }
+  const std::size_t at = line.find(kNothingWrittenAfter);
+  if (at == std::string::npos || !line.ends_with(".")) return end;
+  const std::size_t name = at + sizeof kNothingWrittenAfter - 1;
+  end.found = true;
+  end.before = line.substr(0, at);
+  end.last_written = line.substr(name, line.size() - name - 1);
+  return end;
+}
+
+bool StartsWith(const std::vector<std::string>& lines,
+                const std::vector<std::string>& start) {
+  return start.size() <= lines.size() &&
+         std::equal(start.begin(), start.end(), lines.begin());
+}
 
 class FileFaultTest : public ScratchDirTest {
  protected:
@@ -101,15 +172,13 @@ class FileFaultTest : public ScratchDirTest {
           WriteLine(std::to_string(CountedFileOperationsForTesting()));
         },
         "");
-    std::vector<std::string> clean_lines = Lines(clean.output);
     EXPECT_EQ(clean.exit_code, 0);
-    const int operations =
-        clean_lines.empty() ? 0 : std::atoi(clean_lines.back().c_str());
-    if (!clean_lines.empty()) clean_lines.pop_back();
+    const int operations = TakeCount(clean.output);
+    const std::vector<std::string> clean_lines = Lines(clean.output);
     const Files after = DirectoryContents();
 
     int failed = 0;
-    for (int n = 1; n <= kMostOperations; ++n) {
+    for (int n = 1; n <= LastToFail(operations, kMostOperations) + 1; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
           [mode, n] {
@@ -123,7 +192,6 @@ class FileFaultTest : public ScratchDirTest {
       if (run.exit_code == 0) {
         EXPECT_EQ(Lines(run.output), clean_lines);
         EXPECT_EQ(DirectoryContents(), after);
-        if (n > operations) break;
       } else {
         ++failed;
         ExpectSurvived(run, clean_lines, before, after);
@@ -141,14 +209,21 @@ class FileFaultTest : public ScratchDirTest {
     EXPECT_EQ(run.exit_code, 1);
     std::vector<std::string> lines = Lines(run.output);
     if (lines.empty()) lines.push_back("<no output>");
-    EXPECT_TRUE(NamesTheFailure(lines.back())) << lines.back();
+    const std::string last = lines.back();
+    EXPECT_TRUE(NamesTheFailure(last)) << last;
     lines.pop_back();
-    EXPECT_TRUE(lines.size() <= clean_lines.size() &&
-                std::equal(lines.begin(), lines.end(), clean_lines.begin()))
-        << run.output;
+    EXPECT_TRUE(StartsWith(clean_lines, lines)) << run.output;
+    ExpectEachFileWhole(before, after);
+    const std::size_t written_but = last.find(kWrittenBut);
+    if (written_but != std::string::npos) {
+      ExpectAsAfter(last.substr(0, written_but), after);
+    }
+  }
+
+  // Files the run adds, such as kept copies, may be missing; none it found
+  // may be, and nothing else may be left.
+  static void ExpectEachFileWhole(const Files& before, const Files& after) {
     const Files now = DirectoryContents();
-    // Files the run adds, such as kept copies, may be missing; none it
-    // found may be, and nothing else may be left.
     for (const auto& kept : before) {
       EXPECT_TRUE(now.count(kept.first)) << kept.first << " is gone";
     }
@@ -156,6 +231,83 @@ class FileFaultTest : public ScratchDirTest {
       const bool as_before = before.count(name) && before.at(name) == bytes;
       const bool as_after = after.count(name) && after.at(name) == bytes;
       EXPECT_TRUE(as_before || as_after) << name << " is damaged";
+    }
+  }
+
+  static void ExpectAsAfter(const std::string& name, const Files& after) {
+    EXPECT_TRUE(after.count(name) && ReadFile(name) == after.at(name))
+        << name << " is not as the faultless run left it";
+  }
+
+  // Runs `run`, a whole run of the program on `before` with `answers` on
+  // its input, once without a
+  // fault, counting its allocations, then with the first, the second, ...
+  // failing. Each faulted run must end with exit code 1 and a line that
+  // says it lacked memory, where warnings go, after what the faultless run
+  // wrote up to there. Where the line says that nothing was written, every
+  // file must be as before; else each as before or as the faultless run
+  // left it, and the file it names as written last as then.
+  void FailEachAllocation(const std::function<void()>& run,
+                          std::string_view answers, const Files& before,
+                          bool command_line) {
+    ReplaceDirectory(before);
+    RunResult clean = RunInChildWithErrors(
+        [run] {
+          SetEndProgramThrowsForTesting(true);
+          SetFailingAllocationForTesting(0);
+          std::uint32_t allocations = 0;
+          try {
+            run();
+          } catch (const ProgramEnded&) {
+            allocations = CountedAllocationsForTesting();
+          }
+          SetEndProgramThrowsForTesting(false);
+          WriteLine(std::to_string(allocations));
+        },
+        answers);
+    const int allocations = TakeCount(clean.output);
+    const Files after = DirectoryContents();
+    for (int n = 1; n <= LastToFail(allocations, kMostAllocations); ++n) {
+      ReplaceDirectory(before);
+      RunResult faulted = RunInChildWithErrors(
+          [run, n] {
+            SetFailingAllocationForTesting(static_cast<std::uint32_t>(n));
+            run();
+          },
+          answers);
+      SCOPED_TRACE("failing allocation " + std::to_string(n) + " of " +
+                   std::to_string(allocations));
+      EXPECT_EQ(faulted.exit_code, 1);
+      if (command_line) {
+        EXPECT_TRUE(clean.output.starts_with(faulted.output)) << faulted.output;
+        ExpectEndedForLackOfMemory(faulted.errors, clean.errors, before, after);
+      } else {
+        ExpectEndedForLackOfMemory(faulted.output, clean.output, before, after);
+      }
+    }
+    EXPECT_GT(allocations, 0) << "no allocation was counted";
+    std::cout << allocations << " failed allocations ended the run\n";
+  }
+
+  // `said` ends with the line, after a start of what `clean_said` holds.
+  static void ExpectEndedForLackOfMemory(const std::string& said,
+                                         const std::string& clean_said,
+                                         const Files& before,
+                                         const Files& after) {
+    const std::vector<std::string> lines = Lines(said);
+    const LackOfMemory end =
+        FindLackOfMemory(lines.empty() ? std::string() : lines.back());
+    ASSERT_TRUE(end.found) << said;
+    const std::size_t line_size = lines.back().size() - end.before.size() + 1;
+    ASSERT_TRUE(said.ends_with("\n"));
+    EXPECT_TRUE(clean_said.starts_with(
+        said.substr(0, said.size() - line_size)))
+        << said;
+    if (end.last_written.empty()) {
+      EXPECT_EQ(DirectoryContents(), before);
+    } else {
+      ExpectEachFileWhole(before, after);
+      ExpectAsAfter(end.last_written, after);
     }
   }
 };
@@ -193,6 +345,94 @@ TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {
   FailEachOperation([] { CheckBuild(); }, before);
   EXPECT_EQ(DirectoryContents(), before);
 }
+
+// Both ways into a run, the dialogue and the command line, with its
+// parser's own allocations.
+TEST_F(FileFaultTest, ExtractionEndsWithALineWhereverMemoryFails) {
+  Files before = {{"savegame.3", ArrangedSave("h", Armies(), kTail)}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] =
+        "earlier " + std::to_string(i);
+  }
+  FailEachAllocation(RunVortrane, "\n3\ne\n", before, false);
+}
+
+TEST_F(FileFaultTest, RebuildEndsWithALineWhereverMemoryFails) {
+  std::vector<std::string> edited = Armies();
+  edited[0] += " and a longer name";
+  Files before = {{"savegame.3", ArrangedSave("h", Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachAllocation([] { RunCommandLine({"build", "3"}); }, "", before, true);
+}
+
+// AddressSanitizer takes far more address space than any limit here leaves,
+// and Windows has no such limit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORTRANE_ADDRESS_SANITIZER
+#endif
+#endif
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(VORTRANE_ADDRESS_SANITIZER)
+
+// The steps by which the limit rises, and the limit that any build of the
+// tool needs less than.
+constexpr rlim_t kLimitStep = 16 << 10;
+constexpr rlim_t kHighestLimit = rlim_t{256} << 20;
+
+// As `ulimit -v`, from a limit under which the system cannot even start
+// the tool up to one under which it builds. Under the lowest the kernel
+// kills the new process, under higher ones its loader ends it with exit
+// code 127, before any code of the tool runs; from the first such one on,
+// each run must end so, or with a line of the tool's and exit code 1, or
+// build. Some must end with the line.
+TEST_F(FileFaultTest, UnderEveryMemoryLimitABuildEndsWithALineOrBuilds) {
+  Files before = {{"savegame.3", ArrangedSave("h", Armies(), kTail)},
+                  {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = Armies()[i - 1];
+  }
+  ReplaceDirectory(before);
+  ASSERT_EQ(RunToolWith({"build", "3"}).exit_code, 0);
+  const Files after = DirectoryContents();
+  bool loaded = false;
+  int lacked_memory = 0;
+  rlim_t limit = kLimitStep;
+  for (;; limit += kLimitStep) {
+    ASSERT_LT(limit, kHighestLimit) << "no limit let the tool build";
+    ReplaceDirectory(before);
+    RunResult run = RunInChildWithErrors(
+        [limit] {
+          const rlimit address_space = {limit, limit};
+          setrlimit(RLIMIT_AS, &address_space);
+          execl(VORTRANE_BINARY, VORTRANE_BINARY, "build", "3",
+                static_cast<char*>(nullptr));
+          std::_Exit(127);
+        },
+        "");
+    SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " KB");
+    if (run.exit_code == 0) break;
+    if (run.exit_code > 128 && !loaded) continue;
+    loaded = true;
+    if (run.exit_code == 127) {
+      EXPECT_EQ(lacked_memory, 0) << "the loader failed above a tool's end";
+      EXPECT_EQ(DirectoryContents(), before);
+      continue;
+    }
+    ++lacked_memory;
+    EXPECT_EQ(run.exit_code, 1);
+    ExpectEndedForLackOfMemory(run.errors, "", before, after);
+  }
+  EXPECT_EQ(DirectoryContents(), after);
+  EXPECT_GT(lacked_memory, 0) << "no limit let the tool end for lack of memory";
+  std::cout << lacked_memory << " limits up to " << (limit >> 10)
+            << " KB ended the build for lack of memory\n";
+}
+
+#endif
 
 // A write that stores a byte changed reports no failure; only the
 // read-back can tell. Each file operation of a build in turn is picked:

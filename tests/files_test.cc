@@ -1,10 +1,13 @@
 // The platform's files where its two sides could part ways: reads at an
 // offset beside positioned reads, names outside ASCII, directories in the
-// way, outputs that are never committed or find no free slot, copies
-// between files, and the end of a run caught by a harness.
+// way, outputs that are never committed or find no free slot, a commit
+// that fails before or after its rename, the temporary files that runs
+// killed before leave, copies between files, and the end of a run caught
+// by a harness.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,6 +116,108 @@ TEST_F(FilesTest, AnOutputWithoutAFreeSlotLeavesNoTemporaryFile) {
   EXPECT_EQ(run.output, "second output: too many open files\n");
   EXPECT_EQ(DirectoryNames(), Names{"input"});
 }
+
+// Each file operation of a commit in turn fails: before the rename the
+// earlier file stays, after it the line says that the file is in place.
+TEST_F(FilesTest, ACommitThatFailsSaysWhetherTheFileIsInPlace) {
+  int written = 0;
+  for (std::uint32_t n = 1;; ++n) {
+    WriteFile("output", "earlier");
+    RunResult run = RunInChild(
+        [n] {
+          FileHandle file = CreateOutput("output");
+          WriteBlock(file, reinterpret_cast<const std::uint8_t*>("new"), 3);
+          SetFailingFileOperationForTesting(n);
+          CommitOutput(file);
+        },
+        "");
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    EXPECT_EQ(DirectoryNames(), Names{"output"});
+    if (run.exit_code == 0) {
+      EXPECT_EQ(ReadFile("output"), "new");
+      break;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string now = ReadFile("output");
+    EXPECT_TRUE(now == "new" || now == "earlier") << now;
+    const bool in_place = now == "new";
+    written += in_place ? 1 : 0;
+    EXPECT_EQ(run.output.rfind(
+                  "output: written, but its directory could not be flushed: ",
+                  0) == 0,
+              in_place)
+        << run.output;
+  }
+  EXPECT_GT(written, 0) << "no fault came after the rename";
+}
+
+using Words = std::vector<std::string>;
+
+struct LeftoverCase {
+  const char* name;
+  Words words;
+  std::string answers;
+  bool removes;  // the leftovers of killed runs
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+class Leftovers : public FilesTest,
+                  public ::testing::WithParamInterface<LeftoverCase> {};
+
+Names TemporaryNames() {
+  Names names;
+  for (const std::string& name : DirectoryNames()) {
+    if (name.starts_with(kTemporaryPrefix)) names.push_back(name);
+  }
+  return names;
+}
+
+// A run killed while it writes leaves its temporary file; one still going
+// holds its own. A run that writes files removes the first and leaves the
+// second; no run lists either as a savefile, and none removes a file of
+// the shape of temporary names before, which a player's copies may have.
+TEST_P(Leftovers, OfKilledRunsGoWhereARunWritesFiles) {
+  const LeftoverCase& c = GetParam();
+  const std::vector<std::string> armies = {ArmyData("1"), ArmyData("2"),
+                                           ArmyData("3"), ArmyData("4")};
+  WriteFile("savegame.3", ArrangedSave("h", armies, "t"));
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
+  }
+  RunInChild(
+      [] {
+        CreateOutput("savegame.x");
+        std::_Exit(9);
+      },
+      "");
+  const Names killed = TemporaryNames();
+  ASSERT_EQ(killed.size(), 1u);
+  const Names old_shapes = {"army3-1.txt.backup", "savegame.x.H7fhA9"};
+  for (const std::string& name : old_shapes) WriteFile(name, "kept");
+  FileHandle held = CreateOutput("army3-2.txt");
+  const Names going = TemporaryNames();
+  RunResult run = RunToolWith(c.words, c.answers);
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.output.find(kTemporaryPrefix), std::string::npos)
+      << run.output;
+  Names left = going;
+  if (c.removes) std::erase(left, killed[0]);
+  EXPECT_EQ(TemporaryNames(), left);
+  for (const std::string& name : old_shapes) EXPECT_TRUE(FileExists(name));
+  DiscardOutput(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Leftovers,
+    ::testing::Values(LeftoverCase{"Extract", {"extract", "3"}, "", true},
+                      LeftoverCase{"Build", {"build", "3"}, "", true},
+                      LeftoverCase{"Dialogue", {}, "\n3\nb\n", true},
+                      LeftoverCase{"Check", {"check", "3"}, "", false},
+                      LeftoverCase{"Show", {"show", "3"}, "", false},
+                      LeftoverCase{"List", {"list"}, "", false},
+                      LeftoverCase{"Help", {"--help"}, "", false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Copies from the middle of a file, in chunks of a small buffer where the
 // system does not copy between the files itself: the bytes asked for land

@@ -203,6 +203,14 @@ RunResult RunInChild(const std::function<void()>& body,
   return RunChild(body, input, nullptr);
 }
 
+RunResult RunInChildWithErrors(const std::function<void()>& body,
+                               std::string_view input) {
+  std::string errors;
+  RunResult result = RunChild(body, input, &errors);
+  result.errors = errors;
+  return result;
+}
+
 RunResult RunTool(std::string_view input) {
   return RunInChild(
       [] {
@@ -274,6 +282,7 @@ RunResult BuildInChild(const std::string& save,
 }
 
 void ResetProgramState() {
+  StartRun();
   ClearArmyIndex();
   SaveNumberText.clear();
   SaveName.clear();

@@ -79,6 +79,9 @@ struct RunResult {
 // the child runs the test again from its start up to this call, so a test
 // must reach its calls the same way every time.
 RunResult RunInChild(const std::function<void()>& body, std::string_view input);
+// As RunInChild, capturing standard error as well.
+RunResult RunInChildWithErrors(const std::function<void()>& body,
+                               std::string_view input);
 // Runs the built tool in the current directory.
 RunResult RunTool(std::string_view input);
 // Runs the built tool with these words on its command line, capturing its

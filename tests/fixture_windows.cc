@@ -237,8 +237,10 @@ std::string MakeScratchDir() {
   return "";
 }
 
-RunResult RunInChild(const std::function<void()>& body,
-                     std::string_view input) {
+namespace {
+
+RunResult RunChild(const std::function<void()>& body, std::string_view input,
+                   std::string* errors) {
   const int call = CallNumber();
   const std::wstring child_call = Variable(kChildCallVariable);
   if (!child_call.empty()) {
@@ -256,7 +258,7 @@ RunResult RunInChild(const std::function<void()>& body,
   RunResult result =
       RunProcess(L"\"" + ThisProgram() + L"\" --gtest_filter=" +
                      std::filesystem::path(RunningTestName()).wstring(),
-                 input);
+                 input, errors);
   SetEnvironmentVariableW(kChildCallVariable, nullptr);
   SetEnvironmentVariableW(kChildDirVariable, nullptr);
   SetEnvironmentVariableW(kChildReachedVariable, nullptr);
@@ -266,6 +268,21 @@ RunResult RunInChild(const std::function<void()>& body,
                   << result.output;
   }
   DeleteFileW(reached.c_str());
+  return result;
+}
+
+}  // namespace
+
+RunResult RunInChild(const std::function<void()>& body,
+                     std::string_view input) {
+  return RunChild(body, input, nullptr);
+}
+
+RunResult RunInChildWithErrors(const std::function<void()>& body,
+                               std::string_view input) {
+  std::string errors;
+  RunResult result = RunChild(body, input, &errors);
+  result.errors = errors;
   return result;
 }
 

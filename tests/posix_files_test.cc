@@ -1,9 +1,11 @@
 // The POSIX file layer where POSIX has more than Windows: FIFOs in a file's
 // place, the permissions of a replaced file, copies the system makes
-// between files, a flush that goes on beside the run, and a signal that
-// arrives while a temporary file is being created.
+// between files, a flush that goes on beside the run, a file that cannot
+// be examined, a limit of the size of files, and a signal that arrives
+// while a temporary file is being created.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +19,37 @@
 
 namespace {
 
-bool terminate_after_create = false;
+// The signal that the next temporary file brings, 0 for none.
+int signal_after_create = 0;
+// The file whose examination fails, where `examination_fails`.
+bool examination_fails = false;
+dev_t failing_device = 0;
+ino_t failing_inode = 0;
 
 }  // namespace
 
+// Stands in for the C library's fstat in this test program. Once armed, it
+// fails with EIO on the one file picked, as a failing disk may.
+extern "C" int fstat(int fd, struct stat* status) noexcept {
+  using Real = int (*)(int, struct stat*);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fstat"));
+  const int result = real(fd, status);
+  if (result == 0 && examination_fails && status->st_dev == failing_device &&
+      status->st_ino == failing_inode) {
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+
 // Stands in for the C library's mkostemp in this test program. Once armed,
-// it sends the process SIGTERM as soon as the temporary file exists, before
-// the file layer has had a chance to note the file's name.
+// it sends the process a signal as soon as the temporary file exists,
+// before the file layer has had a chance to note the file's name.
 extern "C" int mkostemp(char* path, int flags) {
   using Real = int (*)(char*, int);
   static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mkostemp"));
   const int fd = real(path, flags);
-  if (fd >= 0 && terminate_after_create) raise(SIGTERM);
+  if (fd >= 0 && signal_after_create != 0) raise(signal_after_create);
   return fd;
 }
 
@@ -257,21 +278,153 @@ TEST_F(PosixFilesTest, AnEndDuringAFlushLeavesNoTemporaryFile) {
   EXPECT_EQ(DirectoryNames(), Names{});
 }
 
-TEST_F(PosixFilesTest, ASignalWhileATemporaryFileIsCreatedLeavesNone) {
+struct ExaminationCase {
+  const char* name;
+  std::string examined;  // the file whose examination fails
+};
+
+void PrintTo(const ExaminationCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedExamination
+    : public PosixFilesTest,
+      public ::testing::WithParamInterface<ExaminationCase> {};
+
+// A file that is there but cannot be examined is no file that is missing:
+// taken for one, an edited army file would be replaced with no copy kept,
+// and a kept copy replaced by the next.
+TEST_P(FailedExamination, EndsTheExtractionNamingTheFile) {
+  const ExaminationCase& c = GetParam();
+  const std::vector<std::string> armies = {ArmyData("1"), ArmyData("2"),
+                                           ArmyData("3"), ArmyData("4")};
+  WriteFile("savegame.3", ArrangedSave("h", armies, "t"));
+  WriteFile("army3-1.txt", ArmyData("1, edited again"));
+  WriteFile("army3-1.txt.bak", ArmyData("1, edited"));
+  const Names before = DirectoryNames();
+  struct stat examined;
+  ASSERT_EQ(stat(c.examined.c_str(), &examined), 0);
+  RunResult run = RunInChild(
+      [&examined] {
+        PrepareSave("3");
+        failing_device = examined.st_dev;
+        failing_inode = examined.st_ino;
+        examination_fails = true;
+        ExtractArmies();
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, c.examined + ": cannot open: Input/output error\n");
+  EXPECT_EQ(DirectoryNames(), before);
+  EXPECT_EQ(ReadFile("army3-1.txt"), ArmyData("1, edited again"));
+  EXPECT_EQ(ReadFile("army3-1.txt.bak"), ArmyData("1, edited"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedExamination,
+    ::testing::Values(ExaminationCase{"Savefile", "savegame.3"},
+                      ExaminationCase{"EarlierArmyFile", "army3-1.txt"},
+                      ExaminationCase{"KeptCopy", "army3-1.txt.bak"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct SizeLimitCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::string last_line;
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class FileSizeLimit : public PosixFilesTest,
+                      public ::testing::WithParamInterface<SizeLimitCase> {};
+
+// As `ulimit -f`: a write past the limit fails, where the limit's signal
+// would end the run in the middle of the file and leave its temporary
+// file, and the run ends with its line. The second army, and so a build
+// of the save, pass the limit.
+TEST_P(FileSizeLimit, EndsTheRunWithTheWritesLine) {
+  const SizeLimitCase& c = GetParam();
+  constexpr rlim_t kLimit = 10000;
+  const std::vector<std::string> armies = {
+      ArmyData("1"), ArmyData(std::string(kLimit, '2')), ArmyData("3"),
+      ArmyData("4")};
+  WriteFile("savegame.3", ArrangedSave("h", armies, "t"));
+  WriteFile("savegame.x", "an earlier build");
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
+  }
+  const Names before = DirectoryNames();
+  std::vector<char*> argv = {const_cast<char*>(VORTRANE_BINARY)};
+  for (const std::string& word : c.words) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
+  RunResult run = RunInChildWithErrors(
+      [&argv] {
+        const rlimit file_size = {kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &file_size);
+        execv(VORTRANE_BINARY, argv.data());
+        std::_Exit(127);
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors, c.last_line + "\n");
+  EXPECT_EQ(DirectoryNames(), before);
+  EXPECT_EQ(ReadFile("army3-2.txt"), armies[1]);
+  EXPECT_EQ(ReadFile("savegame.x"), "an earlier build");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSizeLimit,
+    ::testing::Values(SizeLimitCase{"Extraction",
+                                    {"extract", "3"},
+                                    "army3-2.txt: cannot write: File too "
+                                    "large"},
+                      SizeLimitCase{"Build",
+                                    {"build", "3"},
+                                    "savegame.x: cannot write: File too "
+                                    "large"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalWhileCreating : public PosixFilesTest,
+                            public ::testing::WithParamInterface<SignalCase> {
+};
+
+// Every signal that ends a run: a user's, a script's, an alarm's and the CPU
+// time limit's.
+TEST_P(SignalWhileCreating, LeavesNoTemporaryFile) {
+  const int signal_number = GetParam().signal_number;
   WriteFile("army3-1.txt", "earlier");
   RunResult run = RunInChild(
-      [] {
-        terminate_after_create = true;
+      [signal_number] {
+        signal_after_create = signal_number;
         CreateOutput("army3-1.txt");
-        terminate_after_create = false;
+        signal_after_create = 0;
         WriteLine("the signal did not end the run");
       },
       "");
-  EXPECT_EQ(run.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(run.exit_code, 128 + signal_number);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(DirectoryNames(), Names{"army3-1.txt"});
   EXPECT_EQ(ReadFile("army3-1.txt"), "earlier");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalWhileCreating,
+    ::testing::Values(SignalCase{"Hangup", SIGHUP},
+                      SignalCase{"Interrupt", SIGINT},
+                      SignalCase{"Quit", SIGQUIT},
+                      SignalCase{"Terminate", SIGTERM},
+                      SignalCase{"Alarm", SIGALRM},
+                      SignalCase{"User1", SIGUSR1},
+                      SignalCase{"User2", SIGUSR2},
+                      SignalCase{"CpuLimit", SIGXCPU}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vortrane

@@ -155,12 +155,15 @@ TEST_F(RunTest, SavesThatShareArmyFilesKeepEachOthersEdits) {
   EXPECT_FALSE(FileExists("army1-2.txt.bak"));
 }
 
-TEST_F(RunTest, TooLittleMemoryForTheWorkBufferEndsTheRunSilently) {
+TEST_F(RunTest, TooLittleMemoryForTheWorkBufferEndsTheRunWithALine) {
   WriteFile("savegame.3", ArrangedSave("h", Armies(), "t"));
   SetLargestFreeBlockForTesting(64527);
   RunResult low = RunInChild(RunVortrane, "\n3\ne\n");
-  EXPECT_EQ(low.exit_code, 0);
-  EXPECT_EQ(FromSavePrompt(low.output), kSavePrompt);
+  EXPECT_EQ(low.exit_code, 1);
+  EXPECT_EQ(FromSavePrompt(low.output),
+            std::string(kSavePrompt) +
+                "vortrane: not enough memory for the work buffer; nothing "
+                "was written.\n");
   EXPECT_EQ(DirectoryNames(), Names{"savegame.3"});
 
   SetLargestFreeBlockForTesting(64528);

@@ -140,9 +140,9 @@ TEST_F(ScannerTest, EndsTheRunOnAnEmptyNameOrTooLittleMemory) {
   ByteHook = MatchStep;
   MatchHook = RecordOffset;
   SetLargestFreeBlockForTesting(64513);
-  RunResult low = RunInChild(ScanFile, "");
-  EXPECT_EQ(low.output, "Zuwenig Speicher\n");
-  EXPECT_EQ(low.exit_code, 0);
+  RunResult low = RunInChildWithErrors(ScanFile, "");
+  EXPECT_EQ(low.errors, "Zuwenig Speicher\n");
+  EXPECT_EQ(low.exit_code, 1);
   SetLargestFreeBlockForTesting(64514);
   RunResult enough = RunInChild([] { ScanFile(); WriteLine("scanned"); }, "");
   EXPECT_EQ(enough.output, "scanned\n");

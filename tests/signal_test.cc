@@ -105,13 +105,25 @@ TEST_P(IgnoredSignal, StaysIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IgnoredSignal,
-    ::testing::Values(IgnoredCase{"Hangup", SIGHUP, SIGHUP, 0},
-                      IgnoredCase{"Interrupt", SIGINT, SIGINT, 0},
-                      IgnoredCase{"Quit", SIGQUIT, SIGQUIT, 0},
-                      IgnoredCase{"Terminate", SIGTERM, SIGTERM, 0},
-                      IgnoredCase{"HangupIgnoredTerminateSent", SIGHUP, SIGTERM,
-                                  128 + SIGTERM},
-                      IgnoredCase{"NoneIgnored", 0, SIGHUP, 128 + SIGHUP}),
+    ::testing::Values(
+        IgnoredCase{"Hangup", SIGHUP, SIGHUP, 0},
+        IgnoredCase{"Interrupt", SIGINT, SIGINT, 0},
+        IgnoredCase{"Quit", SIGQUIT, SIGQUIT, 0},
+        IgnoredCase{"Terminate", SIGTERM, SIGTERM, 0},
+        IgnoredCase{"Alarm", SIGALRM, SIGALRM, 0},
+        IgnoredCase{"User1", SIGUSR1, SIGUSR1, 0},
+        IgnoredCase{"User2", SIGUSR2, SIGUSR2, 0},
+        IgnoredCase{"CpuLimit", SIGXCPU, SIGXCPU, 0},
+        IgnoredCase{"HangupIgnoredTerminateSent", SIGHUP, SIGTERM,
+                    128 + SIGTERM},
+        IgnoredCase{"NoneIgnored", 0, SIGHUP, 128 + SIGHUP},
+        IgnoredCase{"NoneIgnoredAlarmSent", 0, SIGALRM, 128 + SIGALRM},
+        IgnoredCase{"NoneIgnoredUser1Sent", 0, SIGUSR1, 128 + SIGUSR1},
+        IgnoredCase{"NoneIgnoredUser2Sent", 0, SIGUSR2, 128 + SIGUSR2},
+        IgnoredCase{"NoneIgnoredCpuLimitSent", 0, SIGXCPU, 128 + SIGXCPU},
+        // The size limit's signal is not one that ends a run: a write past
+        // the limit fails instead, and the run ends with its line.
+        IgnoredCase{"NoneIgnoredFileSizeLimitSent", 0, SIGXFSZ, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -139,6 +140,12 @@ void FlushConsole() {
   if (error != 0 && error != EPIPE && fd == STDOUT_FILENO) {
     NoteFailedOutput(std::strerror(error));
   }
+}
+
+void WriteLineDirectly(ConsoleStream stream, std::string_view line) {
+  const int fd =
+      stream == ConsoleStream::kError ? STDERR_FILENO : STDOUT_FILENO;
+  if (WriteAll(fd, line.data(), line.size()) == 0) WriteAll(fd, "\n", 1);
 }
 
 void RestoreTerminal() {

@@ -22,6 +22,8 @@ namespace vortrane {
 constexpr int kMaxOpenFiles = 8;
 // What mkostemp replaces with characters of its own choice.
 constexpr char kTempSuffix[] = ".XXXXXX";
+constexpr std::size_t kTempPathSize =
+    kTemporaryPrefix.size() + kMaxTextLength + sizeof kTempSuffix;
 
 struct FileSlot {
   int fd = -1;
@@ -33,7 +35,11 @@ struct FileSlot {
   std::int64_t size = 0;
   FileFaults faults;
   // Kept as a plain array so that a signal handler can remove the file.
-  char temp_path[kMaxTextLength + sizeof kTempSuffix] = {};
+  char temp_path[kTempPathSize] = {};
+  // An output's lock on its temporary file, held through a descriptor of
+  // its own until the file is renamed or removed; -1 where the file system
+  // has no flock.
+  int lock_fd = -1;
 };
 
 FileSlot& Slot(FileHandle file);

@@ -32,12 +32,27 @@ int OpenByName(const ByteString& name) {
   return open(variant.c_str(), kInputFlags);
 }
 
-// Whether `fd` is a regular file, and then its size.
-bool IsRegularFile(int fd, std::int64_t* size) {
+// Whether `fd` is a regular file, and then its size; false with errno set
+// where it cannot be examined.
+bool Examine(int fd, bool* regular, std::int64_t* size) {
   struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (fstat(fd, &status) != 0) return false;
+  *regular = S_ISREG(status.st_mode);
   *size = status.st_size;
   return true;
+}
+
+bool IsRegularFile(int fd, std::int64_t* size) {
+  bool regular = false;
+  return Examine(fd, &regular, size) && regular;
+}
+
+// Closes an input that fails as it is opened, and ends the run naming it.
+[[noreturn]] void FailToOpen(int fd, const ByteString& name) {
+  const int error = errno;
+  close(fd);
+  errno = error;
+  FailWithErrno(name, "cannot open");
 }
 
 // A regular file, once known as one, is read as usual. Of the flags it was
@@ -48,11 +63,7 @@ bool ReadsBlockingAgain(int fd) {
 
 // As ReadsBlockingAgain, for an input whose open must not fail quietly.
 void ReadBlockingOrFail(int fd, const ByteString& name) {
-  if (ReadsBlockingAgain(fd)) return;
-  const int error = errno;
-  close(fd);
-  errno = error;
-  FailWithErrno(name, "cannot open");
+  if (!ReadsBlockingAgain(fd)) FailToOpen(fd, name);
 }
 
 // Reads from `offset`. A failing read delivers half of what was asked,
@@ -85,8 +96,10 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
   int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags);
   if (fd < 0 && errno == ENOENT) return false;
   if (fd < 0) FailWithErrno(name, "cannot open");
+  bool regular = false;
   std::int64_t size = 0;
-  if (!IsRegularFile(fd, &size)) {
+  if (!Examine(fd, &regular, &size)) FailToOpen(fd, name);
+  if (!regular) {
     close(fd);
     return false;
   }
@@ -100,8 +113,10 @@ FileHandle OpenInput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");
+  bool regular = false;
   std::int64_t size = 0;
-  if (!IsRegularFile(fd, &size)) {
+  if (!Examine(fd, &regular, &size)) FailToOpen(fd, name);
+  if (!regular) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }

@@ -2,7 +2,12 @@
 // written to a temporary file beside its name, which the commit flushes
 // and renames over the name, and then flushes the directory that holds
 // the new name. Until then an earlier file of that name stays as it was.
+//
+// The run holds an flock on each temporary file until it is renamed or
+// removed, so that a run that clears away the leftovers of runs killed
+// before removes only those that no lock holds.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +23,10 @@
 
 namespace vortrane {
 namespace {
+
+// Tries at a temporary file that a run clearing away leftovers took from
+// under this one, each with a name of its own.
+constexpr int kTempFileAttempts = 100;
 
 // The mode of a new file: what the user's umask leaves of 0666. In the
 // browser's in-memory file system there is no user, and the umask that
@@ -44,6 +53,79 @@ bool SetOutputMode(int fd, const ByteString& name) {
                           ? replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
                           : NewFileMode();
   return fchmod(fd, mode) == 0;
+}
+
+// Whether the file open as `fd` is still the one named `path`; where
+// another file has the name, or none, errno is ENOENT.
+bool StillNamed(int fd, const char* path) {
+  struct stat open_file;
+  struct stat named;
+  if (fstat(fd, &open_file) != 0 || lstat(path, &named) != 0) return false;
+  if (open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino) {
+    return true;
+  }
+  errno = ENOENT;
+  return false;
+}
+
+// Locks the temporary file `path` just made, open as `fd`, through a
+// descriptor of its own, `*lock_fd`, which outlives the one written to.
+// The file appears before its lock, so a run clearing away leftovers may
+// lock it first and remove it: false then, with errno EWOULDBLOCK or
+// ENOENT. On a file system without flock the file goes without a lock, and
+// no such run removes it.
+bool LockTempFile(int fd, const char* path, int* lock_fd) {
+  *lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (*lock_fd < 0) return false;
+  if (flock(*lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return false;
+    close(*lock_fd);
+    *lock_fd = -1;
+    return true;
+  }
+  return StillNamed(fd, path);
+}
+
+// Creates and locks the temporary file of `name`, named in `path`; returns
+// its descriptor, or -1 with errno set. A file taken from under it is the
+// taker's to remove, and another name is tried; one that fails otherwise
+// is removed.
+int CreateTempFile(const ByteString& name, char (&path)[kTempPathSize],
+                   int* lock_fd) {
+  for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
+    std::snprintf(path, sizeof path, "%.*s%s%s",
+                  static_cast<int>(kTemporaryPrefix.size()),
+                  kTemporaryPrefix.data(), name.c_str(), kTempSuffix);
+    const int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0 || LockTempFile(fd, path, lock_fd)) return fd;
+    const int error = errno;
+    const bool taken = error == EWOULDBLOCK || error == ENOENT;
+    if (!taken) unlink(path);
+    close(fd);
+    if (*lock_fd >= 0) close(*lock_fd);
+    errno = error;
+    if (!taken) return -1;
+  }
+  return -1;
+}
+
+// Gives up the lock of an output whose temporary file is renamed or gone.
+void Unlock(FileSlot& slot) {
+  if (slot.lock_fd >= 0) close(slot.lock_fd);
+  slot.lock_fd = -1;
+}
+
+// A temporary file whose lock this run takes is one that no run holds. It
+// is removed under the lock, so that a run that has only just made it and
+// locks it next finds it gone, and makes another (CreateTempFile).
+void RemoveIfUnlocked(const ByteString& name) {
+  const int fd =
+      open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name.c_str())) {
+    unlink(name.c_str());
+  }
+  close(fd);
 }
 
 // A write, as a test may have asked it to suffer (FaultedWrite).
@@ -81,13 +163,16 @@ void FinishWriting(FileHandle file) {
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
 }
 
+// The file is in place already: a failure says so.
 void SyncDirectory(const ByteString& name) {
   int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) FailWithErrno(name, "cannot open its directory");
+  if (dir < 0) FailWithErrno(name, kWrittenButNotFlushed);
   // Some file systems cannot sync a directory; the rename stands anyway.
   if ((Injected(EIO) || fsync(dir) != 0) && errno != EINVAL) {
+    const int error = errno;
     close(dir);
-    FailWithErrno(name, "cannot flush its directory");
+    errno = error;
+    FailWithErrno(name, kWrittenButNotFlushed);
   }
   close(dir);
 }
@@ -100,17 +185,19 @@ void StartWriteback(FileHandle output) {
 
 FileHandle CreateOutput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
-  char temp_path[sizeof FileSlot::temp_path];
-  std::snprintf(temp_path, sizeof temp_path, "%s%s", name.c_str(), kTempSuffix);
+  char temp_path[kTempPathSize];
   int fd = -1;
   {
     // A signal that ends the run must find the temporary file recorded, so
     // that it removes it.
     const SignalsHeld held;
-    fd = Injected(EIO) ? -1 : mkostemp(temp_path, O_CLOEXEC);
+    int lock_fd = -1;
+    fd = Injected(EIO) ? -1 : CreateTempFile(name, temp_path, &lock_fd);
+    // Recorded before the name is copied, which may find no memory.
     if (fd >= 0) {
-      TakeSlot(file, fd, name);
       std::memcpy(Slot(file).temp_path, temp_path, sizeof temp_path);
+      Slot(file).lock_fd = lock_fd;
+      TakeSlot(file, fd, name);
     }
   }
   if (fd < 0) FailWithErrno(name, "cannot create");
@@ -162,6 +249,8 @@ void CommitOutput(FileHandle file) {
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
+  NoteCommitted(slot.name);
+  Unlock(slot);
   ByteString name = slot.name;
   FreeSlot(file);
   SyncDirectory(name);
@@ -173,6 +262,7 @@ void DiscardOutput(FileHandle file) {
   if (unlink(slot.temp_path) != 0) {
     FailWithErrno(slot.name, "cannot remove its temporary file");
   }
+  Unlock(slot);
   // The rename of a commit would fail on a directory of the output's name.
   struct stat status;
   if (stat(slot.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -188,8 +278,15 @@ void DiscardUnfinishedOutputs() {
     if (slot.temp_path[0] == '\0') continue;
     if (slot.fd >= 0) close(slot.fd);
     unlink(slot.temp_path);
+    Unlock(slot);
     slot.fd = -1;
     slot.temp_path[0] = '\0';
+  }
+}
+
+void RemoveLeftoverOutputs() {
+  for (const ByteString& name : FindFiles(kTemporaryPrefix)) {
+    if (IsTemporaryName(name)) RemoveIfUnlocked(name);
   }
 }
 

@@ -1,6 +1,7 @@
 // The start and the end of the process on POSIX, and the signals that end
 // it early: an interrupted run must leave no temporary file and no altered
-// terminal.
+// terminal. The signals of a crash keep their defaults, which the
+// sanitizers and libFuzzer put their own reports in place of.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,15 +28,23 @@ bool IsIgnored(int signal_number) {
          current.sa_handler == SIG_IGN;
 }
 
+// The signals whose default ends the process and that a user, a script or
+// a limit sends a run: the terminal's, kill's, an alarm's, the CPU time
+// limit's, and the two a program defines.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+
 // A signal the caller set to be ignored, as nohup does SIGHUP or a shell
 // SIGINT for a job in the background, stays ignored.
 void HandleSignals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : kEndingSignals) {
     if (!IsIgnored(signal_number)) std::signal(signal_number, EndOnSignal);
   }
-  // A console that went away is reported by write, not by a signal that
-  // would end the run in the middle of a file.
+  // A console that went away, or a file past the size limit, is reported
+  // by the write that fails, not by a signal that would end the run in the
+  // middle of a file.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // A standard descriptor the caller left closed would go to the first file

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -39,7 +40,7 @@ DWORD WriteToConsoleWindow(HANDLE out, const std::string& utf8) {
   return ERROR_SUCCESS;
 }
 
-DWORD WriteToFile(HANDLE out, const std::string& bytes) {
+DWORD WriteToFile(HANDLE out, std::string_view bytes) {
   const char* next = bytes.data();
   DWORD left = static_cast<DWORD>(bytes.size());
   while (left > 0) {
@@ -149,6 +150,21 @@ void FlushConsole() {
   if (error != ERROR_SUCCESS && !IsClosedPipe(error) && to_output) {
     NoteFailedOutput(ErrorCause(error));
   }
+}
+
+// A console window takes ASCII in any code page, byte for byte.
+void WriteLineDirectly(ConsoleStream stream, std::string_view line) {
+  HANDLE out = GetStdHandle(stream == ConsoleStream::kOutput
+                                ? STD_OUTPUT_HANDLE
+                                : STD_ERROR_HANDLE);
+  if (!IsConsole(out)) {
+    if (WriteToFile(out, line) == ERROR_SUCCESS) WriteToFile(out, kLineEnd);
+    return;
+  }
+  DWORD written = 0;
+  WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written,
+                nullptr);
+  WriteConsoleA(out, kLineEnd, sizeof kLineEnd - 1, &written, nullptr);
 }
 
 // Reading a key leaves the console's modes as they were.

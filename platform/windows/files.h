@@ -7,8 +7,9 @@
 //
 // The same file operations as on POSIX are counted, in the same order, so
 // that a test can make any one of them fail (InjectedFileFault). Windows
-// has no call for two of them: a new file takes its permissions from its
-// directory, and MOVEFILE_WRITE_THROUGH stands for the directory flush.
+// has no call for some of them: a new file takes its permissions from its
+// directory, the output's handle stays open until it is renamed, and the
+// flush of the renamed file stands for the directory's.
 #ifndef VORTRANE_PLATFORM_WINDOWS_FILES_H_
 #define VORTRANE_PLATFORM_WINDOWS_FILES_H_
 
@@ -24,8 +25,11 @@
 namespace vortrane {
 
 constexpr int kMaxOpenFiles = 8;
-// A temporary file is named after its target, a dot and six characters.
+// A temporary file is named kTemporaryPrefix, its target, a dot and six
+// characters.
 constexpr std::size_t kTempSuffixLength = 7;
+constexpr std::size_t kTempPathSize =
+    kTemporaryPrefix.size() + kMaxTextLength + kTempSuffixLength + 1;
 
 struct FileSlot {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -33,7 +37,7 @@ struct FileSlot {
   std::int64_t position = 0;
   FileFaults faults;
   // Kept as a plain array so that the Ctrl-C handler can remove the file.
-  wchar_t temp_path[kMaxTextLength + kTempSuffixLength + 1] = {};
+  wchar_t temp_path[kTempPathSize] = {};
 };
 
 FileSlot& Slot(FileHandle file);

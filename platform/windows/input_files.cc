@@ -34,8 +34,24 @@ HANDLE OpenByName(const ByteString& name, DWORD* error) {
 }
 
 // Devices such as CON or NUL have names of their own in every directory.
+// False where the handle cannot be examined, with the last error set.
+bool Examine(HANDLE handle, bool* regular) {
+  SetLastError(ERROR_SUCCESS);
+  const DWORD type = GetFileType(handle);
+  *regular = type == FILE_TYPE_DISK;
+  return type != FILE_TYPE_UNKNOWN || GetLastError() == ERROR_SUCCESS;
+}
+
 bool IsRegularFile(HANDLE handle) {
-  return GetFileType(handle) == FILE_TYPE_DISK;
+  bool regular = false;
+  return Examine(handle, &regular) && regular;
+}
+
+// Closes an input that fails as it is opened, and ends the run naming it.
+[[noreturn]] void FailToOpen(HANDLE handle, const ByteString& name) {
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  FailWithError(name, "cannot open", error);
 }
 
 // Reads at `at`, or at the current position where it is null. A failing
@@ -70,7 +86,9 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
   HANDLE handle = OpenByName(name, &error);
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY) return false;
   if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
-  if (!IsRegularFile(handle)) {
+  bool regular = false;
+  if (!Examine(handle, &regular)) FailToOpen(handle, name);
+  if (!regular) {
     CloseHandle(handle);
     return false;
   }
@@ -85,7 +103,9 @@ FileHandle OpenInput(const ByteString& name) {
   HANDLE handle = OpenByName(name, &error);
   if (error == ERROR_DIRECTORY) FailOnFile(name, "is not a regular file");
   if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
-  if (!IsRegularFile(handle)) {
+  bool regular = false;
+  if (!Examine(handle, &regular)) FailToOpen(handle, name);
+  if (!regular) {
     CloseHandle(handle);
     FailOnFile(name, "is not a regular file");
   }

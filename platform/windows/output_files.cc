@@ -1,13 +1,20 @@
 // Outputs on Windows, which no failure may leave half written: each is
-// written to a temporary file beside its name, which the commit flushes
-// and moves over the name with write-through, so that the move returns
-// only once the new name is on the disk. Until then an earlier file of
-// that name stays as it was.
+// written to a temporary file beside its name, which the commit flushes,
+// renames over the name through its own handle and flushes again, so that
+// the new name is on the disk. Until then an earlier file of that name
+// stays as it was.
+//
+// The output's handle shares no deletion, and it renames or removes the
+// file itself before it is closed, so that a run that clears away the
+// leftovers of runs killed before can remove no temporary file of a run
+// still going.
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -32,14 +39,16 @@ void MakeTempSuffix(wchar_t* suffix, unsigned attempt) {
 }
 
 HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
+  const std::wstring prefix = WideFromUtf8(kTemporaryPrefix);
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    std::wcscpy(temp_path, name.c_str());
-    MakeTempSuffix(temp_path + name.size(), static_cast<unsigned>(attempt));
+    std::wcscpy(temp_path, (prefix + name).c_str());
+    MakeTempSuffix(temp_path + prefix.size() + name.size(),
+                   static_cast<unsigned>(attempt));
     // Shared for reading only, so that the file can be read back before
     // it is committed.
-    handle = CreateFileW(temp_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileW(temp_path, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       break;
     }
@@ -63,17 +72,43 @@ BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
                    nullptr);
 }
 
-// Flushes and closes an output's temporary file: a write the system took
-// but could not store shows up here at the latest.
+// Flushes an output's temporary file: a write the system took but could
+// not store shows up here at the latest.
 void FinishWriting(FileSlot& slot) {
   if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
     FailWithLastError(slot.name, "cannot write");
   }
-  BOOL closed = CloseHandle(slot.handle);
-  slot.handle = INVALID_HANDLE_VALUE;
-  if (!closed || Injected(kInjectedError)) {
-    FailWithLastError(slot.name, "cannot write");
-  }
+}
+
+// Renames the temporary file over `target` through the output's handle. A
+// name without a directory renames it within its own.
+BOOL RenameOver(HANDLE handle, const std::wstring& target) {
+  const auto name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  // Zeroed, and room for the name's closing zero.
+  std::vector<std::uint64_t> buffer(
+      (sizeof(FILE_RENAME_INFO) + name_bytes) / sizeof(std::uint64_t) + 1);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = name_bytes;
+  std::memcpy(rename->FileName, target.data(), name_bytes);
+  return SetFileInformationByHandle(
+      handle, FileRenameInfo, rename,
+      static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)));
+}
+
+// Removes the temporary file as its handle closes.
+BOOL RemoveOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition);
+}
+
+// Closes an output whose temporary file is renamed or removed; the
+// flushes before have reported what could fail.
+void CloseOutput(FileHandle file) {
+  CloseHandle(Slot(file).handle);
+  FreeSlot(file);
 }
 
 }  // namespace
@@ -89,8 +124,9 @@ FileHandle CreateOutput(const ByteString& name) {
   HANDLE handle = Injected(kInjectedError) ? INVALID_HANDLE_VALUE
                                            : CreateTempFile(wide, temp_path);
   if (handle == INVALID_HANDLE_VALUE) FailWithLastError(name, "cannot create");
-  TakeSlot(file, handle, name);
+  // Recorded before the name is copied, which may find no memory.
   std::wcscpy(Slot(file).temp_path, temp_path);
+  TakeSlot(file, handle, name);
   return file;
 }
 
@@ -134,7 +170,9 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
 // The flush is made as the commit or discard waits for it.
 void StartFlush(FileHandle) {}
 
-// A plain rename does not replace an existing file; MoveFileExW does.
+// The flush after the rename stands for MOVEFILE_WRITE_THROUGH, which
+// flushes the file moved so: the file is in place already, and a failure
+// says so.
 void CommitOutput(FileHandle file) {
   const OutputsHeld held;
   FileSlot& slot = Slot(file);
@@ -143,25 +181,30 @@ void CommitOutput(FileHandle file) {
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
     FailOnFile(slot.name, "cannot replace: Is a directory");
-  if (Injected(kInjectedError) ||
-      !MoveFileExW(slot.temp_path, target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (Injected(kInjectedError) || !RenameOver(slot.handle, target)) {
     FailWithLastError(slot.name, "cannot replace");
   }
-  FreeSlot(file);
+  NoteCommitted(slot.name);
+  const BOOL flushed =
+      !Injected(kInjectedError) && FlushFileBuffers(slot.handle);
+  const DWORD error = GetLastError();
+  const ByteString name = slot.name;
+  CloseOutput(file);
+  if (!flushed) FailWithError(name, kWrittenButNotFlushed, error);
 }
 
 void DiscardOutput(FileHandle file) {
   const OutputsHeld held;
   FileSlot& slot = Slot(file);
   FinishWriting(slot);
-  if (!DeleteFileW(slot.temp_path)) {
+  if (!RemoveOnClose(slot.handle)) {
     FailWithLastError(slot.name, "cannot remove its temporary file");
   }
-  // The move of a commit would fail on a directory of the output's name.
-  if (IsDirectory(WideFromUtf8(slot.name)))
-    FailOnFile(slot.name, "cannot replace: Is a directory");
-  FreeSlot(file);
+  const ByteString name = slot.name;
+  CloseOutput(file);
+  // The rename of a commit would fail on a directory of the output's name.
+  if (IsDirectory(WideFromUtf8(name)))
+    FailOnFile(name, "cannot replace: Is a directory");
 }
 
 void DiscardUnfinishedOutputs() {
@@ -173,6 +216,14 @@ void DiscardUnfinishedOutputs() {
     DeleteFileW(slot.temp_path);
     slot.handle = INVALID_HANDLE_VALUE;
     slot.temp_path[0] = L'\0';
+  }
+}
+
+// A run still going holds its temporary files open without sharing their
+// deletion, so only the leftovers of ended runs go.
+void RemoveLeftoverOutputs() {
+  for (const ByteString& name : FindFiles(kTemporaryPrefix)) {
+    if (IsTemporaryName(name)) DeleteFileW(WideFromUtf8(name).c_str());
   }
 }
 
