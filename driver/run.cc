@@ -74,6 +74,7 @@ void FindArmyTags() {
 }
 
 void RunOnSave(const std::function<Work()>& choose_work) {
+  BeginRun();
   ClearArmyIndex();
   FindArmyTags();
   AllocateWorkBuffer();

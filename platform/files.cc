@@ -13,8 +13,10 @@ void FailOnFile(const ByteString& name, std::string_view reason) {
   EndProgram(1);
 }
 
+// An input cut short since it was opened has most often been saved again.
 void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
   if (ReadBlock(file, into, count) != count) {
+    CheckNotWrittenSinceOpen(file);
     FailOnFile(FileName(file), "ends sooner than its size said");
   }
 }

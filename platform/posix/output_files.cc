@@ -162,6 +162,7 @@ void CommitOutput(FileHandle file) {
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
+  NoteOutputCommitted();
   ByteString name = slot.name;
   FreeSlot(file);
   SyncDirectory(name);

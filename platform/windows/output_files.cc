@@ -148,6 +148,7 @@ void CommitOutput(FileHandle file) {
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailWithLastError(slot.name, "cannot replace");
   }
+  NoteOutputCommitted();
   FreeSlot(file);
 }
 
