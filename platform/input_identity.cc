@@ -16,7 +16,7 @@
 namespace vortrane {
 namespace {
 
-// Only an extraction puts outputs in place before it opens an input again:
+// Only an extraction puts outputs in place while it still reads an input:
 // its army files, one savefile open each.
 constexpr std::string_view kChangedBeforeWriting =
     "changed while vortrane read it; nothing was written. Run it again.";
