@@ -343,11 +343,13 @@ TEST_F(InputIdentityTest, EachRunTakesTheSavefileAsItIsThen) {
             WriteLine("ended with " + std::to_string(ended.code));
           }
         }
+        SetEndProgramThrowsForTesting(false);
       },
       "");
   const std::vector<std::string> lines = Lines(run.output);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "ended with 0"), 2)
       << run.output;
+  EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace
