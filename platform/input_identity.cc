@@ -31,7 +31,11 @@ struct KnownInput {
 
 std::vector<KnownInput> known_inputs;
 bool outputs_committed = false;
-std::function<void(const ByteString&)> opened_action;
+std::function<void(const ByteString&, OpenMoment)> open_action;
+
+void RunOpenAction(const ByteString& name, OpenMoment moment) {
+  if (open_action) open_action(name, moment);
+}
 
 }  // namespace
 
@@ -45,9 +49,13 @@ void BeginRun() {
   outputs_committed = false;
 }
 
-void SetInputOpenedActionForTesting(
-    std::function<void(const ByteString& name)> action) {
-  opened_action = std::move(action);
+void SetInputOpenActionForTesting(
+    std::function<void(const ByteString& name, OpenMoment moment)> action) {
+  open_action = std::move(action);
+}
+
+void BeginInputOpen(const ByteString& name) {
+  RunOpenAction(name, OpenMoment::kBefore);
 }
 
 void CheckInputIdentity(const ByteString& name, const FileIdentity& identity) {
@@ -59,7 +67,7 @@ void CheckInputIdentity(const ByteString& name, const FileIdentity& identity) {
   } else if (known->identity != identity) {
     FailOnChangedInput(name);
   }
-  if (opened_action) opened_action(name);
+  RunOpenAction(name, OpenMoment::kOpened);
 }
 
 void NoteOutputCommitted() { outputs_committed = true; }

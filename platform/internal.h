@@ -67,10 +67,13 @@ struct FileIdentity {
   std::int64_t written_fraction = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+// Where OpenInput begins: the test's action runs, if any
+// (SetInputOpenActionForTesting).
+void BeginInputOpen(const ByteString& name);
 // OpenInput's check of the file it has just opened, and taken a slot for,
 // as `name`: the first open of a name in a run takes its identity, every
 // later one ends the run where the identity differs. Then the test's
-// action runs, if any (SetInputOpenedActionForTesting).
+// action runs, if any.
 void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
 // Ends the run over an input that changed while the run read it.
 [[noreturn]] void FailOnChangedInput(const ByteString& name);

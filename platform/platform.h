@@ -168,12 +168,15 @@ void SetFailingFileOperationForTesting(std::uint32_t n,
                                        FileFault fault = FileFault::kFails);
 // The file operations counted since the last call above.
 std::uint32_t CountedFileOperationsForTesting();
-// Makes `action` run with the name each time OpenInput has opened a file
-// and checked it, before anything is read from it, as another program that
-// replaces the file or writes it anew just then would; an empty one runs
-// nothing.
-void SetInputOpenedActionForTesting(
-    std::function<void(const ByteString& name)> action);
+// The two moments of each OpenInput at which a test's action runs: before
+// it looks for the file, and once it has opened and checked it, before
+// anything is read.
+enum class OpenMoment { kBefore, kOpened };
+// Makes `action` run with the name at both moments of each OpenInput, as
+// another program that replaces the file or writes it anew just then
+// would; an empty one runs nothing.
+void SetInputOpenActionForTesting(
+    std::function<void(const ByteString& name, OpenMoment moment)> action);
 // Returns nullptr when the memory is not there.
 std::uint8_t* AllocateBlock(std::size_t bytes);
 void ReleaseBlock(std::uint8_t* block);

@@ -52,16 +52,17 @@ std::string NewBytesOf(const std::string& name) {
 }
 
 enum class Mode { kExtract, kBuild, kCheck };
-// Renamed over, the file the run holds open stays as it was and the next
-// open finds the new one; written in place, the run reads the new bytes
-// from the open file.
+// Renamed over, the file that a run holds open stays as it was, and the
+// next open finds the new one; Windows refuses it while the file is open.
+// Written in place, the open file takes the new bytes.
 enum class Replacing { kRenamedOver, kWrittenInPlace };
 
-// The file, the open of it after which it is replaced (the first is 1),
-// and how.
+// The file, the open of it (the first is 1) at whose moment it is
+// replaced, and how.
 struct Replacement {
   std::string file;
-  int after_open;
+  int open;
+  OpenMoment moment;
   Replacing how;
 };
 
@@ -76,14 +77,17 @@ void Replace(const Replacement& replacement) {
 }
 
 // The mode's run from the save number on, with `replacement`, where given,
-// made as soon as the run has opened the file.
+// made as the run opens the file.
 RunResult RunMode(Mode mode, const Replacement* replacement) {
   return RunInChild(
       [mode, replacement] {
         if (replacement != nullptr) {
-          SetInputOpenedActionForTesting(
-              [r = *replacement, opens = 0](const ByteString& name) mutable {
-                if (name == r.file && ++opens == r.after_open) Replace(r);
+          SetInputOpenActionForTesting(
+              [r = *replacement, opens = 0](const ByteString& name,
+                                            OpenMoment moment) mutable {
+                if (name != r.file) return;
+                if (moment == OpenMoment::kBefore) ++opens;
+                if (opens == r.open && moment == r.moment) Replace(r);
               });
         }
         PrepareSave("3");
@@ -110,90 +114,110 @@ struct Case {
   Outcome outcome;
 };
 
+constexpr OpenMoment kBefore = OpenMoment::kBefore;
+constexpr OpenMoment kOpened = OpenMoment::kOpened;
+constexpr Replacing kRenamedOver = Replacing::kRenamedOver;
+constexpr Replacing kWrittenInPlace = Replacing::kWrittenInPlace;
+
 // The opens of the savefile: the scan, the classification, then in a build
 // the head, the tail and the read-back of each, in an extraction one per
 // army. An army file is opened for its check, its copy and its read-back.
 const Case kCases[] = {
-    {"a build, the savefile after the scan",
+    {"a build, the savefile between the scan and the classification",
      Mode::kBuild,
-     {"savegame.3", 1, Replacing::kRenamedOver},
+     {"savegame.3", 2, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, the savefile while the scan reads it",
      Mode::kBuild,
-     {"savegame.3", 1, Replacing::kWrittenInPlace},
+     {"savegame.3", 1, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
     {"a build, the savefile while it is classified",
      Mode::kBuild,
-     {"savegame.3", 2, Replacing::kWrittenInPlace},
+     {"savegame.3", 2, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
-    {"a build, the savefile after the head",
+    {"a build, the savefile between the classification and the head",
      Mode::kBuild,
-     {"savegame.3", 3, Replacing::kRenamedOver},
+     {"savegame.3", 3, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, the savefile while the head is copied",
      Mode::kBuild,
-     {"savegame.3", 3, Replacing::kWrittenInPlace},
+     {"savegame.3", 3, kOpened, kWrittenInPlace},
+     Outcome::kNothingWritten},
+    {"a build, the savefile between the head and the tail",
+     Mode::kBuild,
+     {"savegame.3", 4, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, the savefile while the tail is copied",
      Mode::kBuild,
-     {"savegame.3", 4, Replacing::kWrittenInPlace},
+     {"savegame.3", 4, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
-    {"a build, the savefile after the tail",
+    {"a build, the savefile between the tail and the read-back",
      Mode::kBuild,
-     {"savegame.3", 4, Replacing::kRenamedOver},
+     {"savegame.3", 5, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, the savefile while the head is read back",
      Mode::kBuild,
-     {"savegame.3", 5, Replacing::kWrittenInPlace},
+     {"savegame.3", 5, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
     {"a build, the savefile while the tail is read back",
      Mode::kBuild,
-     {"savegame.3", 6, Replacing::kWrittenInPlace},
+     {"savegame.3", 6, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
-    {"a build, the savefile after its last read",
-     Mode::kBuild,
-     {"savegame.3", 6, Replacing::kRenamedOver},
-     Outcome::kAsOfTheEarlierState},
     {"a build, an army file between its check and its copy",
      Mode::kBuild,
-     {"army3-2.txt", 1, Replacing::kRenamedOver},
+     {"army3-2.txt", 2, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, an army file while it is copied",
      Mode::kBuild,
-     {"army3-2.txt", 2, Replacing::kWrittenInPlace},
+     {"army3-2.txt", 2, kOpened, kWrittenInPlace},
+     Outcome::kNothingWritten},
+    {"a build, an army file between its copy and its read-back",
+     Mode::kBuild,
+     {"army3-2.txt", 3, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"a build, an army file while it is read back",
      Mode::kBuild,
-     {"army3-2.txt", 3, Replacing::kWrittenInPlace},
+     {"army3-2.txt", 3, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
     {"a check, the savefile while the head is read back",
      Mode::kCheck,
-     {"savegame.3", 5, Replacing::kWrittenInPlace},
+     {"savegame.3", 5, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
-    {"an extraction, the savefile after the scan",
+    {"an extraction, the savefile between the scan and the classification",
      Mode::kExtract,
-     {"savegame.3", 1, Replacing::kRenamedOver},
+     {"savegame.3", 2, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"an extraction, the savefile while it is classified",
      Mode::kExtract,
-     {"savegame.3", 2, Replacing::kWrittenInPlace},
+     {"savegame.3", 2, kOpened, kWrittenInPlace},
+     Outcome::kNothingWritten},
+    {"an extraction, the savefile before the first army",
+     Mode::kExtract,
+     {"savegame.3", 3, kBefore, kRenamedOver},
      Outcome::kNothingWritten},
     {"an extraction, the savefile while the first army is copied",
      Mode::kExtract,
-     {"savegame.3", 3, Replacing::kWrittenInPlace},
+     {"savegame.3", 3, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
-    {"an extraction, the savefile after the first army",
+    {"an extraction, the savefile between the first army and the second",
      Mode::kExtract,
-     {"savegame.3", 3, Replacing::kRenamedOver},
+     {"savegame.3", 4, kBefore, kRenamedOver},
      Outcome::kArmiesWrittenBefore},
     {"an extraction, the savefile while the second army is copied",
      Mode::kExtract,
-     {"savegame.3", 4, Replacing::kWrittenInPlace},
+     {"savegame.3", 4, kOpened, kWrittenInPlace},
      Outcome::kArmiesWrittenBefore},
-    {"an extraction, the savefile after the last army",
-     Mode::kExtract,
-     {"savegame.3", 6, Replacing::kRenamedOver},
+#ifndef _WIN32
+    // What was read stays as it was.
+    {"a build, the savefile renamed over once it is read back",
+     Mode::kBuild,
+     {"savegame.3", 6, kOpened, kRenamedOver},
      Outcome::kAsOfTheEarlierState},
+    {"an extraction, the savefile renamed over once the last army is read",
+     Mode::kExtract,
+     {"savegame.3", 6, kOpened, kRenamedOver},
+     Outcome::kAsOfTheEarlierState},
+#endif
 };
 
 std::string ChangedLine(const std::string& name, Outcome outcome) {
@@ -258,6 +282,7 @@ TEST_F(InputIdentityTest, AFileReplacedDuringARunIsNeverMixedIn) {
 struct Change {
   const char* what;
   void (*change)();
+  bool while_open;
   std::string output;
 };
 
@@ -281,10 +306,11 @@ const std::string kChanged =
     ChangedLine("savegame.3", Outcome::kNothingWritten) + "\n";
 
 const Change kChanges[] = {
-    {"nothing", [] {}, "closed\nopened\n"},
-    {"written in place", WriteInPlace, kChanged},
-    {"written in place to the same size", WriteInPlaceToTheSameSize, kChanged},
-    {"a copy with the same time renamed over", RenameACopyOver,
+    {"nothing", [] {}, true, "closed\nopened\n"},
+    {"written in place", WriteInPlace, true, kChanged},
+    {"written in place to the same size", WriteInPlaceToTheSameSize, true,
+     kChanged},
+    {"a copy with the same time renamed over", RenameACopyOver, false,
      "closed\n" + kChanged},
 };
 
@@ -296,9 +322,10 @@ TEST_F(InputIdentityTest, ACloseFindsAWriteAndAnOpenAReplacement) {
         [&c] {
           BeginRun();
           const FileHandle save = OpenInput("savegame.3");
-          c.change();
+          if (c.while_open) c.change();
           CloseFile(save);
           WriteLine("closed");
+          if (!c.while_open) c.change();
           CloseFile(OpenInput("savegame.3"));
           WriteLine("opened");
         },

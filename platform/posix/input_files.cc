@@ -104,6 +104,7 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  BeginInputOpen(name);
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");

@@ -104,6 +104,7 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  BeginInputOpen(name);
   const FileHandle file = UnusedSlot(name);
   DWORD error = ERROR_SUCCESS;
   HANDLE handle = OpenByName(name, &error);
