@@ -231,7 +231,9 @@ std::string ChangedLine(const std::string& name, Outcome outcome) {
 class InputIdentityTest : public ScratchDirTest {};
 
 // Each case runs twice: on the files as they were, and with the file
-// replaced in the middle.
+// replaced in the middle. Nothing here stops on the results of a run: on
+// Windows the child that makes a run replays this test up to there
+// without them.
 TEST_F(InputIdentityTest, AFileReplacedDuringARunIsNeverMixedIn) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -254,7 +256,7 @@ TEST_F(InputIdentityTest, AFileReplacedDuringARunIsNeverMixedIn) {
     }
     EXPECT_EQ(run.exit_code, 1);
     std::vector<std::string> lines = Lines(run.output);
-    ASSERT_FALSE(lines.empty());
+    if (lines.empty()) lines.push_back("<no output>");
     EXPECT_EQ(lines.back(), ChangedLine(name, c.outcome));
     lines.pop_back();
     const std::vector<std::string> earlier_lines = Lines(earlier_run.output);
