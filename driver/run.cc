@@ -81,7 +81,7 @@ void FindArmyTags() {
 }
 
 void RunOnSave(const std::function<Work()>& choose_work) {
-  StartRun();
+  BeginRun();
   ClearArmyIndex();
   FindArmyTags();
   AllocateWorkBuffer();

@@ -254,7 +254,7 @@ bool ExpectBuild(const std::string& save, const std::string& number,
 }
 
 void ResetIndex(const std::string& number) {
-  StartRun();
+  BeginRun();
   ClearArmyIndex();
   ArmyFilePrefix = "0-";
   ArmyFilePrefix[0] = number[0];

@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ScanPattern = input.pattern;
   ByteHook = MatchStep;
   MatchHook = CheckAndRecordMatch;
+  // Each input is a run of its own, over a file written for it.
+  BeginRun();
   ScanFile();
   if (reported != PlainSearch(input.file, input.pattern)) std::abort();
   return 0;

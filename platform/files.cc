@@ -29,8 +29,10 @@ void FailOnFile(const ByteString& name, std::string_view reason) {
   EndProgram(1);
 }
 
+// An input cut short since it was opened has most often been saved again.
 void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
   if (ReadBlock(file, into, count) != count) {
+    CheckNotWrittenSinceOpen(file);
     FailOnFile(FileName(file), "ends sooner than its size said");
   }
 }
@@ -67,6 +69,6 @@ void NoteCommitted(const ByteString& name) {
 
 const char* LastCommittedOutput() { return last_committed; }
 
-void StartRun() { last_committed[0] = '\0'; }
+void ForgetCommittedOutputs() { last_committed[0] = '\0'; }
 
 }  // namespace vortrane

@@ -75,6 +75,36 @@ bool IsTemporaryName(std::string_view name);
 // the last one the run committed, empty before the first.
 void NoteCommitted(const ByteString& name);
 const char* LastCommittedOutput();
+// Forgets it, as a new run begins (BeginRun).
+void ForgetCommittedOutputs();
+
+// What tells one state of a file from another: the volume or device that
+// holds it, its number there, its size and the time it was last written,
+// in the system's own units.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::int64_t size = 0;
+  std::int64_t written_seconds = 0;
+  std::int64_t written_fraction = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Where OpenInput begins: the test's action runs, if any
+// (SetInputOpenActionForTesting).
+void BeginInputOpen(const ByteString& name);
+// OpenInput's check of the file it has just opened, and taken a slot for,
+// as `name`: the first open of a name in a run takes its identity, every
+// later one ends the run where the identity differs. Then the test's
+// action runs, if any.
+void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
+// Ends the run over an input that changed while the run read it.
+[[noreturn]] void FailOnChangedInput(const ByteString& name);
+// Ends the run where `file`, opened by OpenInput, has been written since
+// it was opened, so that what was read of it may mix two states: for its
+// close, and for a read that finds it ending early.
+void CheckNotWrittenSinceOpen(FileHandle file);
+// An output has been put in place in this run.
+void NoteOutputCommitted();
 
 // CopyFileBytes where the system does not copy between files itself, or
 // for what it left to copy.

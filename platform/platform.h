@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,17 @@ using FileHandle = int;
 // `prefix` in any letter case, in the order the directory gives them.
 std::vector<ByteString> FindFiles(std::string_view prefix);
 
-// Opens an existing regular file for reading. When no file has exactly this
-// name, one whose name differs only in letter case is taken instead.
+// Opens one of the run's inputs, an existing regular file, for reading.
+// When no file has exactly this name, one whose name differs only in
+// letter case is taken instead. The first open of a name in a run takes
+// the file's identity (where it is stored, its size, when it was last
+// written); every later open of that name checks it, and so does the close
+// of each, and where the name now holds another file or the file another
+// state, the run ends with "<name>: changed while vortrane read it; ...".
+// A run thus reads each input in one state.
 FileHandle OpenInput(const ByteString& name);
+// As OpenInput, for a file the run can go without, such as the origin
+// note: false for any failure, and no identity is taken or checked.
 bool TryOpenInput(const ByteString& name, FileHandle* file);
 // Opens the regular file of exactly this name for reading, where there is
 // one; false where there is no file of that name, or one that is no regular
@@ -131,6 +140,11 @@ void RemoveLeftoverOutputs();
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
 
+// Begins a run: the identities OpenInput took and the outputs committed
+// before are forgotten. RunOnSave calls it first, and so must a harness
+// before each run it makes in one process.
+void BeginRun();
+
 // --- Process start --------------------------------------------------------
 
 // Readies the process for a run; the first call of main(), and of any
@@ -141,10 +155,6 @@ void RemoveLeftoverOutputs();
 // take its place.
 void PrepareProcess();
 
-// Forgets what the platform noted of the run before, the outputs it
-// committed: at the start of a run, for harnesses that make many runs in
-// one process.
-void StartRun();
 
 // The words of the command line after the program's name, as typed: on
 // Windows in UTF-8 whatever the system's code page.
@@ -178,6 +188,15 @@ void SetFailingFileOperationForTesting(std::uint32_t n,
                                        FileFault fault = FileFault::kFails);
 // The file operations counted since the last call above.
 std::uint32_t CountedFileOperationsForTesting();
+// The two moments of each OpenInput at which a test's action runs: before
+// it looks for the file, and once it has opened and checked it, before
+// anything is read.
+enum class OpenMoment { kBefore, kOpened };
+// Makes `action` run with the name at both moments of each OpenInput, as
+// another program that replaces the file or writes it anew just then
+// would; an empty one runs nothing.
+void SetInputOpenActionForTesting(
+    std::function<void(const ByteString& name, OpenMoment moment)> action);
 // Returns nullptr when the memory is not there.
 std::uint8_t* AllocateBlock(std::size_t bytes);
 void ReleaseBlock(std::uint8_t* block);

@@ -3,7 +3,6 @@
 // leave every file as it was or complete.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,6 @@
 
 namespace vortrane {
 namespace {
-
-using Files = std::map<std::string, std::string>;
 
 constexpr char kSavePrompt[] =
     "Which Savefile do you want to modify? Enter the number in the file "
@@ -43,12 +40,6 @@ Files ArmyFiles(const std::vector<std::string>& armies, char save = '3') {
 
 Files Joined(Files files, const Files& more) {
   for (const auto& [name, bytes] : more) files[name] = bytes;
-  return files;
-}
-
-Files DirectoryContents() {
-  Files files;
-  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
   return files;
 }
 

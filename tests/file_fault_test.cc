@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,6 @@
 
 namespace vortrane {
 namespace {
-
-using Files = std::map<std::string, std::string>;
 
 // Long enough that the head, the scan and the second army each pass in
 // more than one piece.
@@ -41,28 +38,6 @@ std::vector<std::string> Armies() {
 }
 
 const std::string kTail = "tail of the save";
-
-Files DirectoryContents() {
-  Files files;
-  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
-  return files;
-}
-
-void ReplaceDirectory(const Files& files) {
-  for (const std::string& name : DirectoryNames()) std::remove(name.c_str());
-  for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // The system's words for the I/O error that a failing operation reports,
 // where it is no read or write.

@@ -62,6 +62,28 @@ std::vector<std::string> DirectoryNames() {
   return names;
 }
 
+Files DirectoryContents() {
+  Files files;
+  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
+  return files;
+}
+
+void ReplaceDirectory(const Files& files) {
+  for (const std::string& name : DirectoryNames()) std::remove(name.c_str());
+  for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 ::testing::AssertionResult SameBytes(const std::string& actual,
                                      const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
@@ -277,12 +299,11 @@ RunResult BuildInChild(const std::string& save,
   // The note of a build before would speak of another savefile.
   std::remove("army3-origin.txt");
   PrepareSave("3");
-  return RunInChild(
-      [off_layout] { BuildSave(off_layout); }, "");
+  return RunInChild([off_layout] { BuildSave(off_layout); }, "");
 }
 
 void ResetProgramState() {
-  StartRun();
+  BeginRun();
   ClearArmyIndex();
   SaveNumberText.clear();
   SaveName.clear();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,16 @@ std::string ReadFile(const std::string& name);
 bool FileExists(const std::string& name);
 // The names in the current directory, sorted.
 std::vector<std::string> DirectoryNames();
+
+// Files by name, with their bytes.
+using Files = std::map<std::string, std::string>;
+// The files of the current directory.
+Files DirectoryContents();
+// Makes the current directory hold exactly `files`.
+void ReplaceDirectory(const Files& files);
+// The lines of a text, without their line ends; a last line without one
+// counts too.
+std::vector<std::string> Lines(const std::string& text);
 
 // Compares byte strings without printing them whole: the sizes and the
 // first offset where they differ.

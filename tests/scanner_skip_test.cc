@@ -94,6 +94,8 @@ std::vector<Event> Trace(Hook step, const std::string& pattern) {
   ScanPattern = pattern;
   ByteHook = TracingStep;
   MatchHook = RecordEvent;
+  // Each scan is a run of its own, over a file written for it.
+  BeginRun();
   ScanFile();
   return events;
 }

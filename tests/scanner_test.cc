@@ -40,6 +40,8 @@ class ScannerTest : public ScratchDirTest {
     ScanPattern = pattern;
     ByteHook = CountingStep;
     MatchHook = RecordOffset;
+    // Each scan is a run of its own, over a file written for it.
+    BeginRun();
     ScanFile();
     return found;
   }

@@ -33,6 +33,7 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name) {
   slots[file].name = name;
   slots[file].position = 0;
   slots[file].size = 0;
+  slots[file].opened_as.reset();
   slots[file].faults = {};
 }
 

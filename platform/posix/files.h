@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -33,6 +34,8 @@ struct FileSlot {
   std::int64_t position = 0;
   // An input's size, as found when it was opened.
   std::int64_t size = 0;
+  // What an input opened by OpenInput was when it was opened.
+  std::optional<FileIdentity> opened_as;
   FileFaults faults;
   // Kept as a plain array so that a signal handler can remove the file.
   char temp_path[kTempPathSize] = {};

@@ -1,6 +1,6 @@
 // Inputs on POSIX: a file opened by its name, or by one that differs only
-// in letter case, taken only where it is a regular file, and read at the
-// position its slot holds.
+// in letter case, taken only where it is a regular file, with the identity
+// that tells its states apart, and read at the position its slot holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,19 +32,25 @@ int OpenByName(const ByteString& name) {
   return open(variant.c_str(), kInputFlags);
 }
 
-// Whether `fd` is a regular file, and then its size; false with errno set
-// where it cannot be examined.
-bool Examine(int fd, bool* regular, std::int64_t* size) {
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino), status.st_size,
+          status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+// Whether `fd` is a regular file, and then its identity, which holds its
+// size; false with errno set where it cannot be examined.
+bool Examine(int fd, bool* regular, FileIdentity* identity) {
   struct stat status;
   if (fstat(fd, &status) != 0) return false;
   *regular = S_ISREG(status.st_mode);
-  *size = status.st_size;
+  *identity = IdentityOf(status);
   return true;
 }
 
-bool IsRegularFile(int fd, std::int64_t* size) {
+bool IsRegularFile(int fd, FileIdentity* identity) {
   bool regular = false;
-  return Examine(fd, &regular, size) && regular;
+  return Examine(fd, &regular, identity) && regular;
 }
 
 // Closes an input that fails as it is opened, and ends the run naming it.
@@ -81,12 +87,12 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) return false;
-  std::int64_t size = 0;
-  if (!IsRegularFile(fd, &size) || !ReadsBlockingAgain(fd)) {
+  FileIdentity identity;
+  if (!IsRegularFile(fd, &identity) || !ReadsBlockingAgain(fd)) {
     close(fd);
     return false;
   }
-  TakeInput(unused, fd, name, size);
+  TakeInput(unused, fd, name, identity.size);
   *file = unused;
   return true;
 }
@@ -97,32 +103,44 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
   if (fd < 0 && errno == ENOENT) return false;
   if (fd < 0) FailWithErrno(name, "cannot open");
   bool regular = false;
-  std::int64_t size = 0;
-  if (!Examine(fd, &regular, &size)) FailToOpen(fd, name);
+  FileIdentity identity;
+  if (!Examine(fd, &regular, &identity)) FailToOpen(fd, name);
   if (!regular) {
     close(fd);
     return false;
   }
   ReadBlockingOrFail(fd, name);
-  TakeInput(unused, fd, name, size);
+  TakeInput(unused, fd, name, identity.size);
   *file = unused;
   return true;
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  BeginInputOpen(name);
   const FileHandle file = UnusedSlot(name);
   int fd = OpenByName(name);
   if (fd < 0) FailWithErrno(name, "cannot open");
   bool regular = false;
-  std::int64_t size = 0;
-  if (!Examine(fd, &regular, &size)) FailToOpen(fd, name);
+  FileIdentity identity;
+  if (!Examine(fd, &regular, &identity)) FailToOpen(fd, name);
   if (!regular) {
     close(fd);
     FailOnFile(name, "is not a regular file");
   }
   ReadBlockingOrFail(fd, name);
-  TakeInput(file, fd, name, size);
+  TakeInput(file, fd, name, identity.size);
+  Slot(file).opened_as = identity;
+  CheckInputIdentity(name, identity);
   return file;
+}
+
+void CheckNotWrittenSinceOpen(FileHandle file) {
+  const FileSlot& slot = Slot(file);
+  struct stat status;
+  if (slot.opened_as && fstat(slot.fd, &status) == 0 &&
+      IdentityOf(status) != *slot.opened_as) {
+    FailOnChangedInput(slot.name);
+  }
 }
 
 std::int64_t FileSize(FileHandle file) {
@@ -166,6 +184,7 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
 }
 
 void CloseFile(FileHandle file) {
+  CheckNotWrittenSinceOpen(file);
   int fd = Slot(file).fd;
   ByteString name = Slot(file).name;
   FreeSlot(file);

@@ -29,6 +29,7 @@ void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name) {
   slots[file].handle = handle;
   slots[file].name = name;
   slots[file].position = 0;
+  slots[file].opened_as.reset();
   slots[file].faults = {};
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/internal.h"
@@ -35,6 +36,8 @@ struct FileSlot {
   HANDLE handle = INVALID_HANDLE_VALUE;
   ByteString name;
   std::int64_t position = 0;
+  // What an input opened by OpenInput was when it was opened.
+  std::optional<FileIdentity> opened_as;
   FileFaults faults;
   // Kept as a plain array so that the Ctrl-C handler can remove the file.
   wchar_t temp_path[kTempPathSize] = {};

@@ -1,5 +1,6 @@
 // Inputs on Windows: a file opened by its name, taken only where it is a
-// file on a disk, and read at the file's own position or at an offset.
+// file on a disk, with the identity that tells its states apart, and read
+// at the file's own position or at an offset.
 #include <windows.h>
 
 #include <cstdint>
@@ -31,6 +32,29 @@ HANDLE OpenByName(const ByteString& name, DWORD* error) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   *error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   return handle;
+}
+
+// The last write time's unit.
+constexpr std::uint64_t kTicksPerSecond = 10000000;
+
+std::uint64_t HighLow(DWORD high, DWORD low) {
+  return static_cast<std::uint64_t>(high) << 32 | low;
+}
+
+bool IdentityOf(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  const std::uint64_t written = HighLow(info.ftLastWriteTime.dwHighDateTime,
+                                        info.ftLastWriteTime.dwLowDateTime);
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = HighLow(info.nFileIndexHigh, info.nFileIndexLow);
+  identity->size =
+      static_cast<std::int64_t>(HighLow(info.nFileSizeHigh, info.nFileSizeLow));
+  identity->written_seconds =
+      static_cast<std::int64_t>(written / kTicksPerSecond);
+  identity->written_fraction =
+      static_cast<std::int64_t>(written % kTicksPerSecond);
+  return true;
 }
 
 // Devices such as CON or NUL have names of their own in every directory.
@@ -98,6 +122,7 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
 }
 
 FileHandle OpenInput(const ByteString& name) {
+  BeginInputOpen(name);
   const FileHandle file = UnusedSlot(name);
   DWORD error = ERROR_SUCCESS;
   HANDLE handle = OpenByName(name, &error);
@@ -110,7 +135,20 @@ FileHandle OpenInput(const ByteString& name) {
     FailOnFile(name, "is not a regular file");
   }
   TakeSlot(file, handle, name);
+  FileIdentity identity;
+  if (!IdentityOf(handle, &identity)) FailWithLastError(name, "cannot open");
+  Slot(file).opened_as = identity;
+  CheckInputIdentity(name, identity);
   return file;
+}
+
+void CheckNotWrittenSinceOpen(FileHandle file) {
+  const FileSlot& slot = Slot(file);
+  FileIdentity now;
+  if (slot.opened_as && IdentityOf(slot.handle, &now) &&
+      now != *slot.opened_as) {
+    FailOnChangedInput(slot.name);
+  }
 }
 
 std::int64_t FileSize(FileHandle file) {
@@ -172,6 +210,7 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
 }
 
 void CloseFile(FileHandle file) {
+  CheckNotWrittenSinceOpen(file);
   HANDLE handle = Slot(file).handle;
   ByteString name = Slot(file).name;
   FreeSlot(file);

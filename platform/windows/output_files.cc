@@ -185,6 +185,7 @@ void CommitOutput(FileHandle file) {
     FailWithLastError(slot.name, "cannot replace");
   }
   NoteCommitted(slot.name);
+  NoteOutputCommitted();
   const BOOL flushed =
       !Injected(kInjectedError) && FlushFileBuffers(slot.handle);
   const DWORD error = GetLastError();

@@ -1,0 +1,76 @@
+// One state of each input per run, the same on every side: the first open
+// of a name takes the file's identity, and the run ends where a later open
+// finds another file or another state under that name, or where the file
+// was written while it was open, as when the game saves again while a
+// build reads its savefile. What the run writes then comes from one state
+// of each file, never from two.
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace vortrane {
+namespace {
+
+// Only an extraction puts outputs in place while it still reads an input:
+// its army files, one savefile open each.
+constexpr std::string_view kChangedBeforeWriting =
+    "changed while vortrane read it; nothing was written. Run it again.";
+constexpr std::string_view kChangedAfterWriting =
+    "changed while vortrane read it; the army files written before are from "
+    "its earlier state. Run it again.";
+
+struct KnownInput {
+  ByteString name;
+  FileIdentity identity;
+};
+
+std::vector<KnownInput> known_inputs;
+bool outputs_committed = false;
+std::function<void(const ByteString&, OpenMoment)> open_action;
+
+void RunOpenAction(const ByteString& name, OpenMoment moment) {
+  if (open_action) open_action(name, moment);
+}
+
+}  // namespace
+
+void FailOnChangedInput(const ByteString& name) {
+  FailOnFile(name,
+             outputs_committed ? kChangedAfterWriting : kChangedBeforeWriting);
+}
+
+void BeginRun() {
+  known_inputs.clear();
+  outputs_committed = false;
+  ForgetCommittedOutputs();
+}
+
+void SetInputOpenActionForTesting(
+    std::function<void(const ByteString& name, OpenMoment moment)> action) {
+  open_action = std::move(action);
+}
+
+void BeginInputOpen(const ByteString& name) {
+  RunOpenAction(name, OpenMoment::kBefore);
+}
+
+void CheckInputIdentity(const ByteString& name, const FileIdentity& identity) {
+  const auto known =
+      std::find_if(known_inputs.begin(), known_inputs.end(),
+                   [&name](const KnownInput& k) { return k.name == name; });
+  if (known == known_inputs.end()) {
+    known_inputs.push_back({name, identity});
+  } else if (known->identity != identity) {
+    FailOnChangedInput(name);
+  }
+  RunOpenAction(name, OpenMoment::kOpened);
+}
+
+void NoteOutputCommitted() { outputs_committed = true; }
+
+}  // namespace vortrane
