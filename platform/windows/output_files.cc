@@ -80,8 +80,9 @@ void FinishWriting(FileSlot& slot) {
   }
 }
 
-// Renames the temporary file over `target` through the output's handle. A
-// name without a directory renames it within its own.
+// Renames the temporary file over `target` through the output's handle;
+// the name is taken relative to the current directory, where every output
+// lies.
 BOOL RenameOver(HANDLE handle, const std::wstring& target) {
   const auto name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   // Zeroed, and room for the name's closing zero.
