@@ -37,6 +37,10 @@ constexpr CommandOption kForceOption = {
     "build where savegame.N leaves the layout a build relies on, with a "
     "warning"};
 constexpr CommandOption kBuildOptions[] = {kForceOption};
+constexpr CommandOption kInstallForceOption = {
+    "--force",
+    "install after warnings too, and where savegame.N leaves the layout"};
+constexpr CommandOption kInstallOptions[] = {kInstallForceOption};
 
 // What the command line asks for, once it has parsed.
 struct Command;
@@ -77,6 +81,16 @@ constexpr Command kCommands[] = {
      [](const Request& request) {
        const Work work =
            request.Given(kForceOption) ? Work::kForcedBuild : Work::kBuild;
+       RunOnSave([work] { return work; });
+     }},
+    {"install", kSaveOperand,
+     "build N, then keep savegame.N as a backup and put savegame.x in its "
+     "place",
+     kInstallOptions,
+     [](const Request& request) {
+       const Work work = request.Given(kInstallForceOption)
+                             ? Work::kForcedInstall
+                             : Work::kInstall;
        RunOnSave([work] { return work; });
      }},
     {"check", kSaveOperand, "check all that build N checks, and change no file",

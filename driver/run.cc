@@ -43,6 +43,12 @@ void DoWork(Work work) {
     case Work::kShow:
       ShowSaveMap();
       break;
+    case Work::kInstall:
+      InstallSave(false);
+      break;
+    case Work::kForcedInstall:
+      InstallSave(true);
+      break;
   }
 }
 

@@ -15,6 +15,7 @@ ConsoleStream pending_console_stream = ConsoleStream::kOutput;
 namespace {
 
 bool warnings_to_standard_error = false;
+std::uint32_t warning_lines = 0;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -46,6 +47,7 @@ void WriteLine(std::string_view text) {
 // What stands before the warning goes out first, so that the two streams
 // keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
+  ++warning_lines;
   if (!warnings_to_standard_error) {
     WriteLine(text);
     return;
@@ -55,6 +57,8 @@ void WriteWarningLine(std::string_view text) {
   WriteLine(text);
   pending_console_stream = ConsoleStream::kOutput;
 }
+
+std::uint32_t WarningLinesWritten() { return warning_lines; }
 
 void UseCommandLineConsole() { warnings_to_standard_error = true; }
 

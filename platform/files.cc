@@ -1,7 +1,8 @@
 // What the file layer does the same on every side: the end of the run over
-// an unusable file, the read that must deliver every byte asked for, and a
-// copy between files through a buffer.
+// an unusable file or a link it cannot follow, the read that must deliver
+// every byte asked for, and a copy between files through a buffer.
 #include <algorithm>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -11,6 +12,12 @@ namespace vortrane {
 void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteWarningLine(name + ": " + std::string(reason));
   EndProgram(1);
+}
+
+void FailOnLongLinkTarget(const ByteString& link) {
+  FailOnFile(link, JoinText({"links to a path of more than ",
+                             std::to_string(kMaxTextLength),
+                             " characters, which cannot be replaced"}));
 }
 
 void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {

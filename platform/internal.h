@@ -56,6 +56,10 @@ void HoldOutputsUntilExit();
 // The name an open file was opened or created under.
 const ByteString& FileName(FileHandle file);
 
+// Ends the run over a symbolic link whose target's path is too long for an
+// output, whose temporary file takes that path with a suffix.
+[[noreturn]] void FailOnLongLinkTarget(const ByteString& link);
+
 // CopyFileBytes where the system does not copy between files itself, or
 // for what it left to copy.
 void CopyThroughBuffer(FileHandle from, FileHandle to, std::int64_t count,
