@@ -453,7 +453,7 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
         0u);
     for (const char* line :
          {"\n  extract N  ", "\n  build N  ", "\n    --force  ",
-          "\n  check N  ", "\n  show N  ",
+          "\n  install N  ", "\n  check N  ", "\n  show N  ",
           "\n  list  ", "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
           "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
@@ -825,6 +825,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"version", {"--version"}, "", 0},
                       OutputCase{"extract", {"extract", "3"}, "", 0},
                       OutputCase{"build", {"build", "3"}, "", 0},
+                      OutputCase{"install", {"install", "3"}, "", 0},
                       OutputCase{"check", {"check", "3"}, "", 0},
                       OutputCase{"dialogue", {}, "\n3\nb\n", 0}),
     [](const auto& test) { return std::string(test.param.name); });
