@@ -117,9 +117,39 @@ bool NamesTheFailure(const std::string& line) {
 // a loop whose runs never get past their faults.
 constexpr int kMostOperations = 1000;
 
+// Runs `mode` on save 3 in a child, with file operation `n` made to suffer
+// `fault`, or none for 0. A run that ends well writes the operations it
+// counted last.
+RunResult RunWithFault(void (*mode)(), int n, FileFault fault) {
+  return RunInChild(
+      [mode, n, fault] {
+        SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n), fault);
+        PrepareSave("3");
+        mode();
+        WriteLine(std::to_string(CountedFileOperationsForTesting()));
+      },
+      "");
+}
+
+// The run's lines, without the count that a run that ends well writes
+// last; returns that count, or -1 for a run that failed.
+int TakeCount(const RunResult& run, std::vector<std::string>* lines) {
+  *lines = Lines(run.output);
+  if (run.exit_code != 0 || lines->empty()) return -1;
+  const int counted = std::atoi(lines->back().c_str());
+  lines->pop_back();
+  return counted;
+}
+
+// A run that counted fewer operations than the one picked, `n`, ended
+// before it: the last of a loop over them. A loop stops on nothing else,
+// since on Windows the child that makes run n replays the test up to there
+// without the results of the runs before it.
+bool IsLast(int counted, int n) { return counted >= 0 && counted < n; }
+
 class FileFaultTest : public ScratchDirTest {
  protected:
-  // Runs `mode` on `before` once without a fault, then with the first, the
+  // Runs `mode` on `files` once without a fault, then with the first, the
   // second, ... file operation failing, until a run gets past its last file
   // operation and ends as the faultless one. After each faulted run every
   // file must hold what it held before or what the faultless run left. A
@@ -127,44 +157,29 @@ class FileFaultTest : public ScratchDirTest {
   // failure costs nothing, the reading of the origin note: it must then end
   // as the faultless one.
   //
-  // Nothing here stops on the results of a run: on Windows the child that
-  // makes run n replays this test up to there without them.
-  //
   // `arrange`, where given, completes the directory after `files` are put
   // in it.
   void FailEachOperation(void (*mode)(), const Files& files,
                          void (*arrange)() = nullptr) {
     Lay(files, arrange);
     const Files before = DirectoryContents();
-    RunResult clean = RunInChild(
-        [mode] {
-          SetFailingFileOperationForTesting(0);
-          PrepareSave("3");
-          mode();
-          WriteLine(std::to_string(CountedFileOperationsForTesting()));
-        },
-        "");
-    std::vector<std::string> clean_lines = Lines(clean.output);
+    std::vector<std::string> clean_lines;
+    const RunResult clean = RunWithFault(mode, 0, FileFault::kFails);
+    const int operations = TakeCount(clean, &clean_lines);
     EXPECT_EQ(clean.exit_code, 0);
-    const int operations =
-        clean_lines.empty() ? 0 : std::atoi(clean_lines.back().c_str());
-    if (!clean_lines.empty()) clean_lines.pop_back();
     const Files after = DirectoryContents();
 
     int failed = 0;
-    for (int n = 1; n <= operations + 1 && n <= kMostOperations; ++n) {
+    for (int n = 1; n <= kMostOperations; ++n) {
       Lay(files, arrange);
-      RunResult run = RunInChild(
-          [mode, n] {
-            SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
-            PrepareSave("3");
-            mode();
-          },
-          "");
+      const RunResult run = RunWithFault(mode, n, FileFault::kFails);
+      std::vector<std::string> lines;
+      const int counted = TakeCount(run, &lines);
+      if (IsLast(counted, n)) break;
       SCOPED_TRACE("failing file operation " + std::to_string(n) + " of " +
                    std::to_string(operations));
       if (run.exit_code == 0) {
-        EXPECT_EQ(Lines(run.output), clean_lines);
+        EXPECT_EQ(lines, clean_lines);
         EXPECT_EQ(DirectoryContents(), after);
       } else {
         ++failed;
@@ -292,21 +307,9 @@ void ChangeEachOperation(void (*mode)(), const Files& before,
   std::map<std::string, int> caught_in;
   for (int n = 1; n <= kMostOperations; ++n) {
     ReplaceDirectory(before);
-    RunResult run = RunInChild(
-        [mode, n] {
-          SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n),
-                                            FileFault::kChangesAByte);
-          PrepareSave("3");
-          mode();
-          WriteLine(std::to_string(CountedFileOperationsForTesting()));
-        },
-        "");
-    std::vector<std::string> lines = Lines(run.output);
-    // A run that ends before the operation picked is the last.
-    if (run.exit_code == 0 && !lines.empty() &&
-        std::atoi(lines.back().c_str()) < n) {
-      break;
-    }
+    const RunResult run = RunWithFault(mode, n, FileFault::kChangesAByte);
+    std::vector<std::string> lines;
+    if (IsLast(TakeCount(run, &lines), n)) break;
     SCOPED_TRACE("changing file operation " + std::to_string(n));
     const Files* expected = &built;
     if (run.exit_code != 0) {
