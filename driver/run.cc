@@ -17,15 +17,18 @@ namespace {
 constexpr std::uint32_t kWorkMemoryNeeded = 64528;
 constexpr std::string_view kCheckPassed =
     "A build would write savegame.x; nothing was written.";
+// As diff(1) says that its files differ.
+constexpr int kDifferExitCode = 1;
 
 // Too little memory ends the run without a word: nothing has been written.
 void AllocateWorkBuffer() {
-  if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(0);
+  if (LargestFreeBlock() < kWorkMemoryNeeded) EndProgram(NoWorkExitCode());
   WorkBuffer = AllocateBlock(WorkBufferSize);
-  if (WorkBuffer == nullptr) EndProgram(0);
+  if (WorkBuffer == nullptr) EndProgram(NoWorkExitCode());
 }
 
-void DoWork(Work work) {
+// Returns the exit code of the work done.
+int DoWork(Work work) {
   switch (work) {
     case Work::kExtract:
       ExtractArmies();
@@ -43,7 +46,10 @@ void DoWork(Work work) {
     case Work::kShow:
       ShowSaveMap();
       break;
+    case Work::kDiff:
+      return DiffArmies() ? kDifferExitCode : 0;
   }
+  return 0;
 }
 
 }  // namespace
@@ -57,7 +63,7 @@ bool NameSave(std::string_view typed) {
         JoinText({"The save number is too long: a savefile's "
                   "name holds at most ",
                   std::to_string(kMaxTextLength), " characters."}));
-    EndProgram(1);
+    EndProgram(TroubleExitCode());
   }
   SaveNumberText = number;
   ArmyFilePrefix[0] = SaveNumberText[0];
@@ -78,10 +84,10 @@ void RunOnSave(const std::function<Work()>& choose_work) {
   FindArmyTags();
   AllocateWorkBuffer();
   ClassifyEntries();
-  DoWork(choose_work());
+  const int exit_code = DoWork(choose_work());
   ReleaseBlock(WorkBuffer);
   WorkBuffer = nullptr;
-  EndProgram(0);
+  EndProgram(exit_code);
 }
 
 }  // namespace vortrane

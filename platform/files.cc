@@ -10,7 +10,7 @@ namespace vortrane {
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteWarningLine(name + ": " + std::string(reason));
-  EndProgram(1);
+  EndProgram(TroubleExitCode());
 }
 
 void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count) {
