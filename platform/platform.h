@@ -134,9 +134,9 @@ void DiscardOutput(FileHandle file);
 void SetTroubleExitCode(int code);
 int TroubleExitCode();
 // The exit code of a run that ends before its work, for want of memory,
-// having written nothing: 0, as the tool has always ended so, unless a
-// command set a trouble exit code, which then says that the work is not
-// done.
+// having written nothing: 0, as the tool has always ended so, where the
+// trouble exit code is 1; else the trouble exit code, which then says that
+// the work is not done.
 int NoWorkExitCode();
 
 // --- Process start --------------------------------------------------------

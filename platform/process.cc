@@ -3,7 +3,6 @@
 // harness that runs the program's procedures many times, ProgramEnded is
 // thrown; and the exit codes of trouble, and the environment.
 #include <cstdlib>
-#include <optional>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -11,22 +10,19 @@
 namespace vortrane {
 namespace {
 
-constexpr int kTroubleExitCode = 1;
-constexpr int kNoWorkExitCode = 0;
+constexpr int kToolsTroubleExitCode = 1;
 
 bool end_program_throws = false;
-std::optional<int> command_trouble_exit_code;
+int trouble_exit_code = kToolsTroubleExitCode;
 
 }  // namespace
 
-void SetTroubleExitCode(int code) { command_trouble_exit_code = code; }
+void SetTroubleExitCode(int code) { trouble_exit_code = code; }
 
-int TroubleExitCode() {
-  return command_trouble_exit_code.value_or(kTroubleExitCode);
-}
+int TroubleExitCode() { return trouble_exit_code; }
 
 int NoWorkExitCode() {
-  return command_trouble_exit_code.value_or(kNoWorkExitCode);
+  return trouble_exit_code == kToolsTroubleExitCode ? 0 : trouble_exit_code;
 }
 
 ByteString EnvironmentValue(const char* name) {
