@@ -111,9 +111,13 @@ class FileFaultTest : public ScratchDirTest {
         clean_lines.empty() ? 0 : std::atoi(clean_lines.back().c_str());
     if (!clean_lines.empty()) clean_lines.pop_back();
     const Files after = DirectoryContents();
+    // A Windows child that replays the test sees no run's result, not even
+    // the count, and goes on to the run it was started for.
+    const bool replayed = clean.exit_code == RunResult{}.exit_code;
+    const int last = replayed ? kMostOperations : operations + 1;
 
     int failed = 0;
-    for (int n = 1; n <= operations + 1 && n <= kMostOperations; ++n) {
+    for (int n = 1; n <= last && n <= kMostOperations; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
           [mode, n, trouble_exit_code] {
