@@ -202,7 +202,7 @@ void WriteHelp() {
     option_width = std::max(option_width, option.shown.size());
   }
   WriteLine("");
-  WriteLine("Options:");
+  WriteLine("Options, before the command:");
   for (const Option& option : kOptions) {
     ByteString left(option.shown);
     left.resize(option_width + 2, ' ');

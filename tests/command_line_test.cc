@@ -453,7 +453,9 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
          {"\n  extract N  ", "\n  build N  ", "\n    --force  ",
           "\n  check N  ", "\n  diff N  ", "\n    --color[=WHEN]  ",
           "\n  show N  ",
-          "\n  list  ", "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
+          "\n  list  ", "\nCommands, each with its own options after it:\n",
+          "\nOptions, before the command:\n", "\n  -C DIR, --directory DIR  ",
+          "\n  -h, --help  ",
           "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
