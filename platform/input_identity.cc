@@ -30,7 +30,6 @@ struct KnownInput {
 };
 
 std::vector<KnownInput> known_inputs;
-bool outputs_committed = false;
 std::function<void(const ByteString&, OpenMoment)> open_action;
 
 void RunOpenAction(const ByteString& name, OpenMoment moment) {
@@ -41,12 +40,12 @@ void RunOpenAction(const ByteString& name, OpenMoment moment) {
 
 void FailOnChangedInput(const ByteString& name) {
   FailOnFile(name,
-             outputs_committed ? kChangedAfterWriting : kChangedBeforeWriting);
+             LastCommittedOutput()[0] != '\0' ? kChangedAfterWriting
+                                               : kChangedBeforeWriting);
 }
 
 void BeginRun() {
   known_inputs.clear();
-  outputs_committed = false;
   ForgetCommittedOutputs();
 }
 
@@ -70,7 +69,5 @@ void CheckInputIdentity(const ByteString& name, const FileIdentity& identity) {
   }
   RunOpenAction(name, OpenMoment::kOpened);
 }
-
-void NoteOutputCommitted() { outputs_committed = true; }
 
 }  // namespace vortrane

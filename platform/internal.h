@@ -103,8 +103,6 @@ void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
 // it was opened, so that what was read of it may mix two states: for its
 // close, and for a read that finds it ending early.
 void CheckNotWrittenSinceOpen(FileHandle file);
-// An output has been put in place in this run.
-void NoteOutputCommitted();
 
 // CopyFileBytes where the system does not copy between files itself, or
 // for what it left to copy.

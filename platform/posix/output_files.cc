@@ -251,7 +251,6 @@ void CommitOutput(FileHandle file) {
   }
   NoteCommitted(slot.name);
   Unlock(slot);
-  NoteOutputCommitted();
   ByteString name = slot.name;
   FreeSlot(file);
   SyncDirectory(name);

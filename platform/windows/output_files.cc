@@ -186,7 +186,6 @@ void CommitOutput(FileHandle file) {
     FailWithLastError(slot.name, "cannot replace");
   }
   NoteCommitted(slot.name);
-  NoteOutputCommitted();
   const BOOL flushed =
       !Injected(kInjectedError) && FlushFileBuffers(slot.handle);
   const DWORD error = GetLastError();
