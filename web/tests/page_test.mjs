@@ -67,7 +67,15 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   const page = await browser.newPage();
   const downloads = join(work, `downloads-${++pageCount}`);
   const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  // Chromium names the file before it has written it; a download counts
+  // once Chromium reports it complete.
+  const completed = new Set();
+  const named = new Map();
+  session.on('Browser.downloadWillBegin', (event) => named.set(event.guid, event.suggestedFilename));
+  session.on('Browser.downloadProgress', (event) => {
+    if (event.state === 'completed') completed.add(named.get(event.guid));
+  });
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   const foreign = [];
   const errors = [];
   await page.setRequestInterception(true);
@@ -95,6 +103,7 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   return {
     page,
     downloads,
+    completed,
     dialogs,
     answerDialogs: (accept) => {
       dialogAnswer = accept;
@@ -132,10 +141,10 @@ async function messages(page) {
   return page.$eval('#messages', (box) => box.textContent);
 }
 
-async function waitForDownload(dir, name) {
-  const path = join(dir, name);
+async function waitForDownload(tab, name) {
+  const path = join(tab.downloads, name);
   for (let waited = 0; waited < 10000; waited += 100) {
-    if (existsSync(path)) return new Uint8Array(readFileSync(path));
+    if (tab.completed.has(name)) return new Uint8Array(readFileSync(path));
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error(`${name} was not downloaded`);
@@ -223,7 +232,7 @@ describe('the page', () => {
     await tab.page.keyboard.type('Gold=250');
     await tab.page.keyboard.press('Enter');
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
 
     const edited = bytes(sampleArmies['army3-1.txt'], 'Gold=250\r\n');
     const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-1.txt': edited };
@@ -262,7 +271,7 @@ describe('the page', () => {
       document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
     });
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
     const third = bytes(sampleArmies['army3-3.txt'], 'Unit=Scouts\t4\t20\r\nItem=Horn\r\nLeader=Ys\r\nGold=5\r\n');
     const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-3.txt': third };
     assert.deepEqual(built, runNative(['build', '3'], files).files['savegame.x']);
@@ -277,7 +286,7 @@ describe('the page', () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.6', save);
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
     const native = runNative(['build', '6'], { ...armyFiles(runNative(['extract', '6'], { 'savegame.6': save }).files), 'savegame.6': save });
     assert.deepEqual(built, native.files['savegame.x']);
     assert.deepEqual(built, save);
@@ -290,7 +299,7 @@ describe('the page', () => {
     const started = Date.now();
     await openSave(tab, 'savegame.8', save);
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
     // Far above the tenth of a second it takes here: a bound for a page
     // that has stopped answering, not a benchmark.
     assert.ok(Date.now() - started < kResponsiveMilliseconds, `${Date.now() - started} ms`);
@@ -312,7 +321,7 @@ describe('the page', () => {
     assert.equal(shown[3], shownText(asText(fourth)));
 
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
     const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-2.txt': second, 'army3-4.txt': fourth };
     assert.deepEqual(built, runNative(['build', '3'], files).files['savegame.x']);
     await tab.finish();
@@ -331,7 +340,7 @@ describe('the page', () => {
     writeFileSync(join(dir, 'army3-3.txt'), ansi);
     await chooseFromKeyboard(tab, 'armyfiles', ['army3-1.txt', 'army3-2.txt', 'army3-3.txt'].map((name) => join(dir, name)));
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
 
     const files = {
       ...sampleArmies,
@@ -368,7 +377,7 @@ describe('the page', () => {
     }
     assert.equal(await tab.page.$eval('#army-4-file', (label) => label.textContent), 'army5-4.txt');
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
 
     const files = { 'savegame.5': sampleSave, 'army5-4.txt': bytes(sampleArmies['army3-4.txt'], 'Leader=Ada\r\n') };
     for (const number of [1, 2, 3]) files[`army5-${number}.txt`] = sampleArmies[`army3-${number}.txt`];
@@ -380,7 +389,7 @@ describe('the page', () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
     await press(tab, 'extract');
-    const archive = await waitForDownload(tab.downloads, 'savegame.3-armies.zip');
+    const archive = await waitForDownload(tab, 'savegame.3-armies.zip');
     const unpacked = scratchDir();
     writeFileSync(join(unpacked, 'armies.zip'), archive);
     const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
@@ -577,7 +586,7 @@ describe('the page, as a new player tries it', () => {
       await tab.page.keyboard.up('Shift');
       await tab.page.keyboard.type('Gold=1');
       await press(tab, 'build');
-      const built = await waitForDownload(tab.downloads, 'savegame.x').catch(async (error) => {
+      const built = await waitForDownload(tab, 'savegame.x').catch(async (error) => {
         throw new Error(`${what}: ${error.message}: ${await messages(tab.page)}`);
       });
       const number = name.slice('savegame.'.length);
@@ -644,7 +653,7 @@ describe('the page, as a new player tries it', () => {
     await openSave(tab, 'savegame.x', sampleSave);
     await typeSaveNumber(tab, '3');
     await press(tab, 'build');
-    const built = await waitForDownload(tab.downloads, 'savegame.x');
+    const built = await waitForDownload(tab, 'savegame.x');
     assert.deepEqual(built, runNative(['build', '3'], { ...sampleArmies, 'savegame.3': sampleSave }).files['savegame.x']);
     await tab.finish();
   });
