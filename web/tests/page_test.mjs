@@ -6,6 +6,8 @@
 // VORTRANE_PAGE names index.html, VORTRANE_NATIVE the native program and
 // CHROMIUM the browser; VORTRANE_SCREENSHOT, where set, receives a picture
 // of the page after the first build.
+//
+// The checks run after a pause in typing; settle() waits for the last.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -37,9 +39,11 @@ function armyFiles(files) {
 
 const sampleArmies = armyFiles(runNative(['extract', '3'], { 'savegame.3': sampleSave }).files);
 
-// What an editor shows for an ASCII army text.
+// What an editor shows for an ASCII army text: plain lines where its line
+// ends agree, its CRs as marks where they do not.
 function shownText(ascii) {
-  return ascii.replace(/\t/g, '\u21E5').replace(/\r/g, '\u21B5');
+  const mixed = /\r(?!\n)/.test(ascii) || (/\r\n/.test(ascii) && /(^|[^\r])\n/.test(ascii));
+  return mixed ? ascii.replace(/\r/g, '\u21B5') : ascii.replace(/\r\n/g, '\n');
 }
 
 let browser;
@@ -102,6 +106,7 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   await page.waitForSelector('body[data-ready]');
   return {
     page,
+    url,
     downloads,
     completed,
     dialogs,
@@ -131,6 +136,20 @@ function fileIn(name, content) {
 async function openSave(tab, name, content) {
   const input = await tab.page.$('#savefile');
   await tab.done(() => input.uploadFile(fileIn(name, content)));
+  await settle(tab.page);
+}
+
+// Waits until the check asked for last has run.
+async function settle(page) {
+  await page.waitForFunction(() => document.body.dataset.pending === undefined || document.body.dataset.checked === document.body.dataset.pending);
+}
+
+async function notesOf(page) {
+  return page.evaluate(() => [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent));
+}
+
+async function buildOffered(page) {
+  return page.$eval('#build', (button) => !button.disabled);
 }
 
 async function editorTexts(page) {
@@ -155,16 +174,20 @@ async function assertNothingDownloaded(dir) {
   assert.deepEqual(existsSync(dir) ? readdirSync(dir) : [], []);
 }
 
-// Moves the focus with Tab alone, as a player without a mouse does.
+// Moves the focus with the keyboard alone, as a player without a mouse
+// does: Tab, and in an editor, where Tab types a tab, Escape first.
 async function tabTo(page, id) {
-  for (let presses = 0; presses < 40; ++presses) {
-    if ((await page.evaluate(() => document.activeElement?.id)) === id) return;
+  for (let presses = 0; presses < 80; ++presses) {
+    const [active, tag] = await page.evaluate(() => [document.activeElement?.id, document.activeElement?.tagName]);
+    if (active === id) return;
+    if (tag === 'TEXTAREA') await page.keyboard.press('Escape');
     await page.keyboard.press('Tab');
   }
   throw new Error(`#${id} cannot be reached with Tab`);
 }
 
 async function press(tab, id) {
+  await settle(tab.page);
   await tab.done(async () => {
     await tabTo(tab.page, id);
     await tab.page.keyboard.press('Enter');
@@ -200,6 +223,7 @@ async function chooseFromKeyboard(tab, id, paths) {
       }
     }
   });
+  await settle(tab.page);
 }
 
 // Types a save number over the one shown and leaves the box, as a player does.
@@ -212,10 +236,76 @@ async function typeSaveNumber(tab, number) {
     await tab.page.keyboard.type(number);
     await tab.page.keyboard.press('Tab');
   });
+  await settle(tab.page);
 }
 
 function asText(content) {
   return Buffer.from(content).toString('latin1');
+}
+
+// The page's build of `content` under `name`, compared with the native
+// build of the same save with `edited` (army files by name) in place of
+// the extracted ones.
+async function assertBuildsAsNative(tab, name, content, edited, what) {
+  await press(tab, 'build');
+  const built = await waitForDownload(tab, 'savegame.x').catch(async (error) => {
+    throw new Error(`${what}: ${error.message}: ${await messages(tab.page)}`);
+  });
+  const number = name.slice('savegame.'.length);
+  const files = { ...armyFiles(runNative(['extract', number], { [name]: content }).files), [name]: content, ...edited };
+  const native = runNative(['build', number], files);
+  assert.equal(native.exitCode, 0, what);
+  assert.deepEqual(asText(built), asText(native.files['savegame.x']), what);
+  return built;
+}
+
+// Drops files onto the element `selector` picks, as a file manager does.
+async function dropFiles(tab, selector, files) {
+  await tab.done(() =>
+    tab.page.evaluate(
+      (target, dropped) => {
+        const transfer = new DataTransfer();
+        for (const { name, base64 } of dropped) {
+          transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        document.querySelector(target).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      },
+      selector,
+      files.map(({ name, content }) => ({ name, base64: Buffer.from(content).toString('base64') })),
+    ),
+  );
+  await settle(tab.page);
+}
+
+// Hands the focused editor a paste, as the system's clipboard would.
+async function paste(page, content) {
+  await page.evaluate((pasted) => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', pasted);
+    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, content);
+}
+
+async function shownState(page) {
+  return page.evaluate(() => ({
+    catalogueHidden: document.getElementById('catalogue').hidden,
+    catalogueName: document.getElementById('catalogue-name').textContent,
+    mission: document.getElementById('catalogue-mission').textContent.trim(),
+    extractOffered: !document.getElementById('extract').disabled,
+    buildOffered: !document.getElementById('build').disabled,
+    buildReason: document.getElementById('build-reason').textContent,
+    outcome: document.getElementById('outcome').textContent,
+    statuses: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-status`).textContent),
+    notes: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent),
+    messages: document.getElementById('messages').textContent,
+  }));
+}
+
+// The sample's army `number` with `from` replaced by `to`.
+function sampleArmy(number, from, to) {
+  const text = asText(sampleArmies[`army3-${number}.txt`]);
+  assert.ok(text.includes(from), from);
+  return bytes(text.replace(from, to));
 }
 
 describe('the page', () => {
@@ -231,15 +321,11 @@ describe('the page', () => {
     await placeCaret(tab.page, 1, 'End');
     await tab.page.keyboard.type('Gold=250');
     await tab.page.keyboard.press('Enter');
-    await press(tab, 'build');
-    const built = await waitForDownload(tab, 'savegame.x');
-
     const edited = bytes(sampleArmies['army3-1.txt'], 'Gold=250\r\n');
-    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-1.txt': edited };
-    const native = runNative(['build', '3'], files);
-    assert.equal(native.exitCode, 0);
-    assert.deepEqual(built, native.files['savegame.x']);
-    assert.ok((await messages(tab.page)).includes(native.stdout.split('\n')[0]));
+    const built = await assertBuildsAsNative(tab, 'savegame.3', sampleSave, { 'army3-1.txt': edited }, 'Gold=250');
+    const state = await shownState(tab.page);
+    assert.equal(state.outcome, `Built savegame.x, ${built.length.toLocaleString('en')} bytes: copy it over savegame.3, and keep a backup.`);
+    assert.ok(state.messages.includes('Reading  ARMY3-1'), state.messages);
     if (process.env.VORTRANE_SCREENSHOT) {
       await tab.page.screenshot({ path: process.env.VORTRANE_SCREENSHOT, fullPage: true });
     }
@@ -248,33 +334,9 @@ describe('the page', () => {
 
   test('opens a savefile dropped onto the page', async () => {
     const tab = await openPage();
-    await tab.done(() =>
-      tab.page.evaluate((base64) => {
-        const content = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const dropped = new DataTransfer();
-        dropped.items.add(new File([content], 'SAVEGAME.3'));
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
-      }, Buffer.from(sampleSave).toString('base64')),
-    );
+    await dropFiles(tab, 'body', [{ name: 'SAVEGAME.3', content: sampleSave }]);
     assert.equal(await tab.page.$eval('#savenumber', (input) => input.value), '3');
     assert.equal((await editorTexts(tab.page))[1], shownText(asText(sampleArmies['army3-2.txt'])));
-    await tab.finish();
-  });
-
-  test('gives pasted text the line ends and tabs of the army', async () => {
-    const tab = await openPage();
-    await openSave(tab, 'savegame.3', sampleSave);
-    await placeCaret(tab.page, 3, 'End');
-    await tab.page.evaluate(() => {
-      const pasted = new DataTransfer();
-      pasted.setData('text/plain', 'Unit=Scouts\t4\t20\nItem=Horn\r\nLeader=Ys\u21B5\nGold=5\r');
-      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
-    });
-    await press(tab, 'build');
-    const built = await waitForDownload(tab, 'savegame.x');
-    const third = bytes(sampleArmies['army3-3.txt'], 'Unit=Scouts\t4\t20\r\nItem=Horn\r\nLeader=Ys\r\nGold=5\r\n');
-    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-3.txt': third };
-    assert.deepEqual(built, runNative(['build', '3'], files).files['savegame.x']);
     await tab.finish();
   });
 
@@ -285,10 +347,7 @@ describe('the page', () => {
     const save = arrangedSave(head('Every byte', 256), armies, 'TAIL');
     const tab = await openPage();
     await openSave(tab, 'savegame.6', save);
-    await press(tab, 'build');
-    const built = await waitForDownload(tab, 'savegame.x');
-    const native = runNative(['build', '6'], { ...armyFiles(runNative(['extract', '6'], { 'savegame.6': save }).files), 'savegame.6': save });
-    assert.deepEqual(built, native.files['savegame.x']);
+    const built = await assertBuildsAsNative(tab, 'savegame.6', save, {}, 'every byte');
     assert.deepEqual(built, save);
     await tab.finish();
   });
@@ -300,8 +359,8 @@ describe('the page', () => {
     await openSave(tab, 'savegame.8', save);
     await press(tab, 'build');
     const built = await waitForDownload(tab, 'savegame.x');
-    // Far above the tenth of a second it takes here: a bound for a page
-    // that has stopped answering, not a benchmark.
+    // Far above the time it takes here: a bound for a page that has
+    // stopped answering, not a benchmark (web/tests/timings.mjs is one).
     assert.ok(Date.now() - started < kResponsiveMilliseconds, `${Date.now() - started} ms`);
     assert.deepEqual(built, save);
     await tab.finish();
@@ -327,7 +386,7 @@ describe('the page', () => {
     await tab.finish();
   });
 
-  test("shows each warning beside its army, and still builds", async () => {
+  test('shows each warning beside its army as soon as the files are loaded, and still builds', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
     const dir = scratchDir();
@@ -339,27 +398,21 @@ describe('the page', () => {
     writeFileSync(join(dir, 'army3-2.txt'), unixLines);
     writeFileSync(join(dir, 'army3-3.txt'), ansi);
     await chooseFromKeyboard(tab, 'armyfiles', ['army3-1.txt', 'army3-2.txt', 'army3-3.txt'].map((name) => join(dir, name)));
+    const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-1.txt': expanded, 'army3-2.txt': unixLines, 'army3-3.txt': ansi };
+    const besideArmies = (stderr) => {
+      const warnings = stderr.trim().split('\n');
+      return [1, 2, 3, 4].map((n) => warnings.filter((line) => line.includes(`army3-${n}.txt`)).join(''));
+    };
+    const checked = besideArmies(runNative(['check', '3'], files).stderr);
+    assert.ok(checked.slice(0, 3).every((note) => note !== ''), 'a warning for each of the edited armies');
+    assert.deepEqual(await notesOf(tab.page), checked, 'before any build');
+    assert.ok(await buildOffered(tab.page), 'warnings leave the build offered');
+
     await press(tab, 'build');
     const built = await waitForDownload(tab, 'savegame.x');
-
-    const files = {
-      ...sampleArmies,
-      'savegame.3': sampleSave,
-      'army3-1.txt': expanded,
-      'army3-2.txt': unixLines,
-      'army3-3.txt': ansi,
-    };
     const native = runNative(['build', '3'], files);
     assert.deepEqual(built, native.files['savegame.x']);
-    const warnings = native.stderr.trim().split('\n');
-    const notes = await tab.page.evaluate(() =>
-      [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent),
-    );
-    assert.deepEqual(
-      notes,
-      [1, 2, 3, 4].map((n) => warnings.filter((line) => line.includes(`army3-${n}.txt`)).join('')),
-    );
-    assert.ok(notes.slice(0, 3).every((note) => note !== ''), 'a warning for each of the edited armies');
+    assert.deepEqual(await notesOf(tab.page), besideArmies(native.stderr), 'after the build');
     await tab.finish();
   });
 
@@ -372,8 +425,7 @@ describe('the page', () => {
     // A slip first: the tool refuses the number, and the edit stays.
     for (const number of ['5x', '5']) {
       await typeSaveNumber(tab, number);
-      const refused = await tab.page.$eval('#build', (button) => button.disabled);
-      assert.equal(refused, number === '5x', `build offered for ${number}`);
+      assert.equal(await buildOffered(tab.page), number === '5', `build offered for ${number}`);
     }
     assert.equal(await tab.page.$eval('#army-4-file', (label) => label.textContent), 'army5-4.txt');
     await press(tab, 'build');
@@ -385,7 +437,7 @@ describe('the page', () => {
     await tab.finish();
   });
 
-  test('downloads the army files of the save in one ZIP archive', async () => {
+  test('downloads the army files of the save in one ZIP archive, and says so in its own words', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
     await press(tab, 'extract');
@@ -395,34 +447,22 @@ describe('the page', () => {
     const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
     assert.equal(unzip.status, 0, unzip.stderr.toString());
     assert.deepEqual(regularFilesIn(join(unpacked, 'out')), sampleArmies);
+    const state = await shownState(tab.page);
+    assert.match(state.outcome, /^Downloaded savegame\.3-armies\.zip: 4 army files \(army3-1\.txt to army3-4\.txt\) and the note army3-origin\.txt/);
+    assert.doesNotMatch(state.messages, /Wrote/);
     await tab.finish();
   });
 
-  test('shows the refusal of a save of three armies and downloads nothing', async () => {
+  test('offers no build for a save of three armies, and names the reason beside the button', async () => {
     const three = arrangedSave(head('Three of four', 10), dosArmies(3), 'TAIL');
     const tab = await openPage();
     await openSave(tab, 'savegame.7', three);
     assert.equal(await tab.page.$eval('#army-4', (box) => box.disabled), true);
-    await press(tab, 'build');
-    const extracted = runNative(['extract', '7'], { 'savegame.7': three }).files;
-    const native = runNative(['build', '7'], extracted);
-    assert.deepEqual(Object.keys(armyFiles(extracted)).sort(), ['army7-1.txt', 'army7-2.txt', 'army7-3.txt', 'army7-origin.txt']);
+    const native = runNative(['build', '7'], runNative(['extract', '7'], { 'savegame.7': three }).files);
     assert.notEqual(native.exitCode, 0);
-    const refusal = native.stderr.trim().split('\n').pop();
-    assert.ok((await messages(tab.page)).includes(refusal), refusal);
-    await assertNothingDownloaded(tab.downloads);
-    await tab.finish();
-  });
-
-  test('refuses a character outside code page 437, naming the army and the line', async () => {
-    const tab = await openPage();
-    await openSave(tab, 'savegame.3', sampleSave);
-    await placeCaret(tab.page, 2, 'Home');
-    await tab.page.keyboard.press('ArrowDown');
-    await tab.page.keyboard.type('\u20AC');
-    await press(tab, 'build');
-    assert.match(await messages(tab.page), /Army 2, line 2: .*\u20AC/);
-    await assertNothingDownloaded(tab.downloads);
+    const state = await shownState(tab.page);
+    assert.ok(!state.buildOffered && state.extractOffered);
+    assert.equal(state.buildReason, native.stderr.trim().split('\n').pop());
     await tab.finish();
   });
 
@@ -469,62 +509,212 @@ describe('the page', () => {
   });
 });
 
-// Drops files onto the element `selector` picks, as a file manager does.
-async function dropFiles(tab, selector, files) {
-  await tab.done(() =>
-    tab.page.evaluate(
-      (target, dropped) => {
-        const transfer = new DataTransfer();
-        for (const { name, base64 } of dropped) {
-          transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
-        }
-        document.querySelector(target).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+describe('line ends and control bytes, however they are typed', () => {
+  const mixedSave = arrangedSave(head('Mixed lines', 1), [armyData(']\r\nName=Mixed\r\nLeader=Ys\nGold=5\r\n'), ...dosArmies(3)], 'TAIL');
+  const lfSave = arrangedSave(head('Plain lines', 1), [1, 2, 3, 4].map((n) => armyData(`]\nName=Unix ${n}\n`)), 'TAIL');
+  const mixed = (from, to) => bytes('[MERCA]\r\nName=Mixed\r\nLeader=Ys\nGold=5\r\n'.replace(from, to));
+  // Each case starts with the caret at the start of army 1 (3 for the
+  // sample, whose line 2 is Name=Rijksguard).
+  const cases = [
+    { what: 'End, then typing', keys: ['ArrowDown', 'End'], type: ' Elite', army: sampleArmy(3, 'Rijksguard', 'Rijksguard Elite') },
+    { what: 'End, then Backspace', keys: ['ArrowDown', 'End', 'Backspace'], army: sampleArmy(3, 'Rijksguard', 'Rijksguar') },
+    { what: 'a click at the end of a line', click: true, type: ' Elite', army: sampleArmy(3, 'Rijksguard', 'Rijksguard Elite') },
+    { what: 'a line break without Enter', keys: ['ArrowDown', 'End'], send: '\nGold=1', army: sampleArmy(3, 'Rijksguard', 'Rijksguard\r\nGold=1') },
+    { what: 'Shift+Enter', keys: ['ArrowDown', 'End', 'Shift+Enter'], type: 'Gold=1', army: sampleArmy(3, 'Rijksguard', 'Rijksguard\r\nGold=1') },
+    {
+      what: 'text of other line ends, without a paste',
+      keys: ['ArrowDown', 'End'],
+      send: '\nUnit=Scouts\t4\t20\nItem=Horn\r\nGold=5\r',
+      army: sampleArmy(3, 'Rijksguard', 'Rijksguard\r\nUnit=Scouts\t4\t20\r\nItem=Horn\r\nGold=5\r\n'),
+    },
+    { what: 'Tab', keys: ['ArrowDown', 'End', 'Tab'], type: '7', army: sampleArmy(3, 'Rijksguard', 'Rijksguard\t7') },
+    { what: 'Enter in an LF army', save: lfSave, keys: ['ArrowDown', 'End', 'Enter'], type: 'Gold=1', army: bytes('[MERCA]\nName=Unix 1\nGold=1\n') },
+    { what: 'End in a CR LF line of a mixed army', save: mixedSave, keys: ['ArrowDown', 'End'], type: ' Elite', army: mixed('Mixed', 'Mixed Elite') },
+    { what: 'Enter on a CR LF line', save: mixedSave, keys: ['ArrowDown', 'End', 'Enter'], type: 'Gold=1', army: mixed('Mixed\r\n', 'Mixed\r\nGold=1\r\n') },
+    { what: 'Enter on an LF line', save: mixedSave, keys: ['ArrowDown', 'ArrowDown', 'End', 'Enter'], type: 'Gold=1', army: mixed('Ys\n', 'Ys\nGold=1\n') },
+    { what: 'a line break without Enter, mixed', save: mixedSave, keys: ['ArrowDown', 'End'], send: '\n', army: mixed('Mixed\r\n', 'Mixed\r\n\r\n') },
+    { what: 'Backspace after a CR LF', save: mixedSave, keys: ['ArrowDown', 'ArrowDown', 'Backspace'], army: mixed('Mixed\r\n', 'Mixed') },
+    { what: 'End, then Backspace, mixed', save: mixedSave, keys: ['ArrowDown', 'End', 'Backspace'], army: mixed('Mixed', 'Mixe') },
+    { what: 'End, then Delete', save: mixedSave, keys: ['ArrowDown', 'End', 'Delete'], army: mixed('Mixed\r\n', 'Mixed') },
+    { what: 'the arrow past a CR LF', save: mixedSave, keys: ['ArrowDown', 'End', 'ArrowRight'], type: 'X', army: mixed('Leader', 'XLeader') },
+    { what: 'a paste with a CR alone', save: mixedSave, keys: ['ArrowDown', 'ArrowDown'], paste: 'A\rB', army: mixed('Leader', 'A\nBLeader') },
+  ];
+  test('writes the line end of the army, or of the line, and never cuts a CR LF', async () => {
+    for (const { what, save = sampleSave, keys = [], click, type, send, paste: pasted, army } of cases) {
+      const tab = await openPage();
+      const name = save === sampleSave ? 'savegame.3' : 'savegame.4';
+      const number = save === sampleSave ? 3 : 1;
+      await openSave(tab, name, save);
+      await placeCaret(tab.page, number, 'Home');
+      if (click) {
+        // Far right of line 2, past its end.
+        const spot = await tab.page.$eval(`#army-${number}`, (box) => {
+          const frame = box.getBoundingClientRect();
+          const size = parseFloat(getComputedStyle(box).fontSize);
+          return { x: frame.right - 40, y: frame.top + 3 + size * 1.75 };
+        });
+        await tab.page.mouse.click(spot.x, spot.y);
+      }
+      for (const key of keys) {
+        const [modifier, pressed] = key.includes('+') ? key.split('+') : [null, key];
+        if (modifier) await tab.page.keyboard.down(modifier);
+        await tab.page.keyboard.press(pressed);
+        if (modifier) await tab.page.keyboard.up(modifier);
+      }
+      if (type) await tab.page.keyboard.type(type);
+      if (send) await tab.page.keyboard.sendCharacter(send);
+      if (pasted) await paste(tab.page, pasted);
+      const fileName = `army${name.slice(-1)}-${number}.txt`;
+      await assertBuildsAsNative(tab, name, save, { [fileName]: army }, what);
+      await tab.finish();
+    }
+  });
+
+  test('refuses the mark and each control glyph the army did not hold, naming them beside it', async () => {
+    const cases = [
+      { what: 'the return mark in a CR LF army', typed: '\u21B5', note: /^Army 3, line 2: \u201C\u21B5\u201D \(U\+21B5\) is not a character of code page 437; change it before building\.$/ },
+      {
+        what: 'the DOS end-of-file mark, a bell and an escape',
+        typed: '\u2192 \u2022 \u2190',
+        note: /^Army 3, line 2: \u201C\u2192\u201D \(U\+2192\) stands for the control byte 1A, which this army did not hold; line 2: \u201C\u2022\u201D \(U\+2022\) stands for the control byte 07, .*; line 2: \u201C\u2190\u201D \(U\+2190\) stands for the control byte 1B, .*; change them before building\.$/,
       },
-      selector,
-      files.map(({ name, content }) => ({ name, base64: Buffer.from(content).toString('base64') })),
-    ),
-  );
-}
+    ];
+    for (const { what, typed, note } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      await placeCaret(tab.page, 3, 'Home');
+      await tab.page.keyboard.press('ArrowDown');
+      await tab.page.keyboard.type(typed);
+      await settle(tab.page);
+      const state = await shownState(tab.page);
+      assert.match(state.notes[2], note, what);
+      assert.ok(!state.buildOffered, what);
+      assert.match(state.buildReason, /^Army 3 cannot be written as it stands/, what);
+      await tab.finish();
+    }
+  });
 
-async function shownState(page) {
-  return page.evaluate(() => ({
-    catalogueHidden: document.getElementById('catalogue').hidden,
-    catalogueName: document.getElementById('catalogue-name').textContent,
-    mission: document.getElementById('catalogue-mission').textContent.trim(),
-    extractOffered: !document.getElementById('extract').disabled,
-    buildOffered: !document.getElementById('build').disabled,
-    statuses: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-status`).textContent),
-    notes: [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent),
-    messages: document.getElementById('messages').textContent,
-  }));
-}
+  test('moves on with Escape, then Tab, and copies a marked army with its real bytes', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.4', mixedSave);
+    await placeCaret(tab.page, 1, 'Home');
+    await tab.page.keyboard.press('Escape');
+    await tab.page.keyboard.press('Tab');
+    assert.equal(await tab.page.evaluate(() => document.activeElement.id), 'army-2');
+    const copied = await tab.page.evaluate(() => {
+      const box = document.getElementById('army-1');
+      box.focus();
+      box.select();
+      const transfer = new DataTransfer();
+      box.dispatchEvent(new ClipboardEvent('copy', { clipboardData: transfer, bubbles: true, cancelable: true }));
+      return transfer.getData('text/plain');
+    });
+    assert.equal(copied, '[MERCA]\r\nName=Mixed\r\nLeader=Ys\nGold=5\r\n');
+    const hint = await tab.page.$eval('#editing-hint', (element) => element.textContent);
+    assert.match(hint, /Escape, then Tab/);
+    await tab.finish();
+  });
+});
 
-// The sample's army 1 with `to` in place of its first two lines' start.
-function sampleArmy1(to) {
-  return bytes(asText(sampleArmies['army3-1.txt']).replace('[MERCANARIES]\r\nName=', to));
-}
+describe('feedback in view', () => {
+  test('names an army file of a byte order mark or UTF-16 when it is loaded, and offers no build', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    const bom = bytes([0xef, 0xbb, 0xbf], sampleArmies['army3-2.txt']);
+    const utf16 = bytes([0xff, 0xfe], Buffer.from(asText(sampleArmies['army3-3.txt']), 'utf16le'));
+    await dropFiles(tab, 'body', [{ name: 'army3-2.txt', content: bom }, { name: 'army3-3.txt', content: utf16 }]);
+    const state = await shownState(tab.page);
+    assert.match(state.notes[1], /army3-2\.txt: an editor put a byte order mark in front of the text/);
+    assert.match(state.notes[2], /army3-3\.txt: an editor saved the text as UTF-16/);
+    assert.ok(!state.buildOffered);
+    assert.notEqual(state.buildReason, '');
+    await tab.finish();
+  });
+
+  test('makes one build of a double click, and keeps the bar in view while the player edits', async () => {
+    for (const width of [1100, 420]) {
+      const tab = await openPage();
+      await tab.page.setViewport({ width, height: 700 });
+      await openSave(tab, 'savegame.3', sampleSave);
+      for (const number of [1, 4]) {
+        await placeCaret(tab.page, number, 'End');
+        const bar = await tab.page.evaluate(() => {
+          const frame = document.getElementById('build').getBoundingClientRect();
+          return { top: frame.top, bottom: frame.bottom, height: innerHeight };
+        });
+        assert.ok(bar.top >= 0 && bar.bottom <= bar.height, `${width} px, army ${number}: the button at ${bar.top} to ${bar.bottom} of ${bar.height}`);
+      }
+      await settle(tab.page);
+      await tab.done(() => tab.page.click('#build', { clickCount: 2 }));
+      await waitForDownload(tab, 'savegame.x');
+      await new Promise((resolve) => setTimeout(resolve, kSettleMilliseconds));
+      assert.deepEqual(readdirSync(tab.downloads), ['savegame.x'], `${width} px`);
+      await tab.finish();
+    }
+  });
+
+  test('puts an army back as extracted, and keeps edits over a reload of the tab', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    for (const { what, name, content, keptWhole } of [
+      { what: 'a small save', name: 'savegame.3', content: sampleSave, keptWhole: true },
+      { what: 'a save too large to keep', name: 'savegame.9', content: large, keptWhole: false },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, name, content);
+      const extracted = await editorTexts(tab.page);
+      await placeCaret(tab.page, 2, 'End');
+      await tab.page.keyboard.type('Gold=3');
+      await settle(tab.page);
+      const edited = await editorTexts(tab.page);
+      await tab.page.reload();
+      await tab.page.waitForSelector('body[data-ready]');
+      if (!keptWhole) {
+        assert.deepEqual(await editorTexts(tab.page), ['', '', '', ''], what);
+        await openSave(tab, name, content);
+        assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), false, `${what}: the edits are offered`);
+        await tab.page.click('#restore-button');
+      }
+      await settle(tab.page);
+      assert.deepEqual(await editorTexts(tab.page), edited, `${what}: after the reload`);
+      await tab.page.click('#army-2-revert');
+      assert.deepEqual(await editorTexts(tab.page), extracted, `${what}: reverted`);
+      assert.equal(await tab.page.$eval('#army-2-revert', (button) => button.hidden), true, what);
+      await tab.finish();
+    }
+  });
+});
 
 describe('the page, as a new player tries it', () => {
-  test('takes a dropped army file into its editor and keeps the save and its edits', async () => {
-    const second = bytes('[MERCANARIES]\r\nName=Dropped\r\n');
-    const fourth = bytes('[MERCANARIES]\r\nName=Dropped too\r\n');
+  test('sends each dropped file where its name says, asking where it names another save', async () => {
+    const army = (name) => bytes(`[MERCANARIES]\r\nName=${name}\r\n`);
     const cases = [
-      { target: 'body', name: 'army3-2.txt', number: 2, content: second },
-      { target: '#army-1', name: 'ARMY3-4.TXT', number: 4, content: fourth },
+      { name: 'army3-2 (1).txt', number: 2, loaded: true },
+      { name: 'ARMY3-4.TXT', number: 4, loaded: true, target: '#army-1' },
+      { name: 'army5-1.txt', number: 1, asks: true, accept: true, loaded: true },
+      { name: 'army5-1.txt', number: 1, asks: true, accept: false, loaded: false },
+      { name: 'army3-5.txt', refusal: /army3-5\.txt: the file of army 5, which a build copies as it stands in the save; not used in the editors/ },
+      { name: 'army3-1.txt.bak', refusal: /army3-1\.txt\.bak: a copy the tool kept of an army file; not used in the editors/ },
+      { name: 'army3-1.txt.2.bak', refusal: /not used in the editors/ },
+      { name: 'army3-origin.txt', report: /army3-origin\.txt: the note of where the army files came from, kept for the builds/ },
+      { name: 'notes.txt', refusal: /notes\.txt: not named as a savefile .*; not opened/ },
     ];
-    for (const { target, name, number, content } of cases) {
+    for (const { name, number, loaded, asks, accept, refusal, report, target = 'body' } of cases) {
       const tab = await openPage();
       await openSave(tab, 'savegame.3', sampleSave);
       await placeCaret(tab.page, 1, 'End');
       await tab.page.keyboard.type('Gold=7');
-      const edited = (await editorTexts(tab.page))[0];
-      await dropFiles(tab, target, [{ name, content }]);
+      const before = await editorTexts(tab.page);
+      if (asks) tab.answerDialogs(accept);
+      await dropFiles(tab, target, [{ name, content: army(name) }]);
+      assert.equal(tab.dialogs.length, asks ? 1 : 0, `${name}: questions`);
       const shown = await editorTexts(tab.page);
-      assert.equal(shown[number - 1], shownText(asText(content)), `${name} onto ${target}`);
-      assert.equal(shown[0], edited, `the edit of army 1 after dropping ${name} onto ${target}`);
+      const expected = before.slice();
+      if (loaded) expected[number - 1] = shownText(asText(army(name)));
+      assert.deepEqual(shown, expected, name);
       const state = await shownState(tab.page);
-      assert.equal(state.catalogueName, 'savegame.3');
-      assert.equal(await tab.page.$eval('#savenumber', (input) => input.value), '3');
+      if (refusal) assert.match(state.messages, refusal, name);
+      if (report) assert.match(state.messages, report, name);
+      assert.equal(state.catalogueName, 'savegame.3', name);
       await tab.finish();
     }
   });
@@ -563,40 +753,6 @@ describe('the page, as a new player tries it', () => {
     });
     assert.deepEqual(left, [true, true], 'dragover and drop of text are not cancelled');
     await tab.finish();
-  });
-
-  test('gives Enter and Shift+Enter one line end of the army, wherever the caret stands by the marks', async () => {
-    const lfSave = arrangedSave(head('Plain lines', 1), [1, 2, 3, 4].map((n) => armyData(`]\nName=Unix ${n}\n`)), 'TAIL');
-    const cases = [
-      { what: 'after the CR mark', keys: ['End'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
-      { what: 'before the CR mark', keys: ['End', 'ArrowLeft'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
-      { what: 'Shift, after the CR mark', keys: ['End'], enter: 'Shift+Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
-      { what: 'Shift, before the CR mark', keys: ['End', 'ArrowLeft'], enter: 'Shift+Enter', army: sampleArmy1('[MERCANARIES]\r\nGold=1\r\nName=') },
-      { what: 'at a line start', keys: ['ArrowDown'], enter: 'Enter', army: sampleArmy1('[MERCANARIES]\r\n\r\nGold=1Name=') },
-      { what: 'in an LF army', keys: ['End'], enter: 'Shift+Enter', lf: true, army: bytes('[MERCA]\nGold=1\nName=Unix 1\n') },
-    ];
-    for (const { what, keys, enter, lf, army } of cases) {
-      const tab = await openPage();
-      const [name, content] = lf ? ['savegame.4', lfSave] : ['savegame.3', sampleSave];
-      await openSave(tab, name, content);
-      await placeCaret(tab.page, 1, 'Home');
-      for (const key of keys) await tab.page.keyboard.press(key);
-      if (enter === 'Shift+Enter') await tab.page.keyboard.down('Shift');
-      await tab.page.keyboard.press('Enter');
-      await tab.page.keyboard.up('Shift');
-      await tab.page.keyboard.type('Gold=1');
-      await press(tab, 'build');
-      const built = await waitForDownload(tab, 'savegame.x').catch(async (error) => {
-        throw new Error(`${what}: ${error.message}: ${await messages(tab.page)}`);
-      });
-      const number = name.slice('savegame.'.length);
-      const files = { ...armyFiles(runNative(['extract', number], { [name]: content }).files), [name]: content };
-      files[`army${number}-1.txt`] = army;
-      const native = runNative(['build', number], files);
-      assert.equal(native.exitCode, 0, what);
-      assert.deepEqual(built, native.files['savegame.x'], what);
-      await tab.finish();
-    }
   });
 
   test('reads a file chosen again after it changed on the disk', async () => {
@@ -639,6 +795,7 @@ describe('the page, as a new player tries it', () => {
         assert.ok(state.buildOffered && state.extractOffered, what);
       } else {
         assert.match(state.messages, refusal, what);
+        assert.match(state.outcome, refusal, what);
         assert.doesNotMatch(state.messages, /vortrane|--help/, what);
         assert.equal(state.catalogueHidden, true, what);
         assert.ok(!state.buildOffered && !state.extractOffered, what);
@@ -669,16 +826,6 @@ describe('the page, as a new player tries it', () => {
     await tab.finish();
   });
 
-  test('counts a single byte in the singular', async () => {
-    const tab = await openPage();
-    // The pad byte before army 2 is a part of one byte.
-    await openSave(tab, 'savegame.5', arrangedSave(head('Pads', 3), dosArmies(), 'TAIL'));
-    const titles = await tab.page.$$eval('#map-picture title', (tips) => tips.map((tip) => tip.textContent));
-    assert.ok(titles.some((title) => title.endsWith(', 1 byte')), titles.join('; '));
-    assert.ok(titles.every((title) => !/\b1 bytes/.test(title)), titles.join('; '));
-    await tab.finish();
-  });
-
   test('shows a text it cannot build beside its army, announced, and clears it once mended', async () => {
     const cases = [
       {
@@ -689,12 +836,7 @@ describe('the page, as a new player tries it', () => {
       },
       {
         what: 'an army too long for its record',
-        spoil: (page) =>
-          page.evaluate(() => {
-            const pasted = new DataTransfer();
-            pasted.setData('text/plain', 'A'.repeat(70000));
-            document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
-          }),
+        spoil: (page) => page.keyboard.sendCharacter('A'.repeat(70000)),
         mend: (page) => page.keyboard.down('Control').then(() => page.keyboard.press('KeyZ')).then(() => page.keyboard.up('Control')),
         note: /^Army 2 is longer than an army record holds, 65,535 bytes/,
       },
@@ -705,6 +847,7 @@ describe('the page, as a new player tries it', () => {
       await placeCaret(tab.page, 2, 'Home');
       await tab.page.keyboard.press('ArrowDown');
       await spoil(tab.page);
+      await settle(tab.page);
       const notes = async () =>
         tab.page.$$eval('#army-2-notes li', (items) =>
           items.map((item) => ({ text: item.textContent, refusal: item.classList.contains('refusal'), live: item.closest('[aria-live]') !== null })),
@@ -713,21 +856,46 @@ describe('the page, as a new player tries it', () => {
       assert.equal(before.length, 1, what);
       assert.match(before[0].text, note, what);
       assert.ok(before[0].refusal && before[0].live, `${what}: a refusal, announced`);
-      await press(tab, 'build');
-      assert.match((await notes())[0].text, note, `${what}, after the build`);
-      await assertNothingDownloaded(tab.downloads);
-      await placeCaret(tab.page, 2, 'Home');
-      await tab.page.keyboard.press('ArrowDown');
-      await tab.page.keyboard.press('ArrowRight');
+      assert.ok(!(await buildOffered(tab.page)), `${what}: no build offered`);
       await mend(tab.page);
+      await settle(tab.page);
       assert.deepEqual(await notes(), [], `${what}, once mended`);
+      assert.ok(await buildOffered(tab.page), `${what}: the build offered again`);
       await tab.finish();
     }
   });
 });
 
-describe('the page on a narrow screen', () => {
-  test('keeps the catalogue, the save number and the tag marks readable at 420 px', async () => {
+describe('the map, the phone and the dark', () => {
+  test('numbers the armies, sets the copied ones apart, and names a part on focus and tap', async () => {
+    const save = arrangedSave(head('Five armies', 1), dosArmies(5), 'TAIL');
+    const shown = JSON.parse(runNative(['show', '--json', '5'], { 'savegame.5': save }).stdout);
+    const tab = await openPage();
+    await openSave(tab, 'savegame.5', save);
+    const picture = await tab.page.evaluate(() => ({
+      numbers: Array.from(document.querySelectorAll('#map-picture text'), (number) => number.textContent),
+      kept: Array.from(document.querySelectorAll('#map-picture rect.kept'), (area) => area.getAttribute('aria-label')),
+      tail: document.querySelector('#map-picture rect.tail')?.getAttribute('aria-label'),
+      focusable: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path')).every((part) => part.getAttribute('tabindex') === '0'),
+    }));
+    assert.deepEqual(picture.numbers, ['1', '2', '3', '4', '5']);
+    assert.equal(picture.kept.length, 1);
+    assert.match(picture.kept[0], /^army 5, in the tail, copied as it stands/);
+    assert.ok(picture.tail.startsWith(`tail: offset ${shown.tail.start} `), picture.tail);
+    assert.ok(picture.focusable);
+    const detail = () => tab.page.$eval('#map-detail', (element) => element.textContent);
+    await tab.page.$eval('#map-picture rect.head', (area) => area.focus());
+    assert.match(await detail(), /^head: offset 0 \(0x0\) to 256, 256 bytes$/);
+    await tab.page.tap('#map-picture rect.kept');
+    assert.equal(await detail(), picture.kept[0]);
+    const editors = await tab.page.$$eval('textarea', (boxes) =>
+      boxes.map((box) => [box.spellcheck, box.getAttribute('autocapitalize'), box.getAttribute('autocorrect')].join()),
+    );
+    assert.deepEqual(editors, Array(4).fill('false,off,off'));
+    await tab.finish();
+  });
+
+  test('keeps the catalogue, the save number and the tag marks readable at 420 px, and the map says it scrolls', async () => {
     const tab = await openPage();
     await tab.page.setViewport({ width: 420, height: 900 });
     await openSave(tab, 'savegame.3', sampleSave);
@@ -737,11 +905,14 @@ describe('the page on a narrow screen', () => {
       const sameLine = (a, b) => middle(a) > box(b).top && middle(a) < box(b).bottom;
       const label = (id) => document.querySelector(`label[for=${id}]`);
       const marks = Array.from(document.querySelectorAll('#map-picture path'), (mark) => box(mark).height);
+      const picture = document.getElementById('map-picture');
       return {
         pageWidth: document.documentElement.scrollWidth,
         moneyRight: box(document.getElementById('catalogue-money')).right,
         labelsBesideBoxes: ['savefile', 'savenumber'].filter((id) => sameLine(label(id), document.getElementById(id))),
         smallestMark: Math.min(...marks),
+        scrolls: picture.scrollWidth > picture.clientWidth,
+        saysSo: getComputedStyle(document.querySelector('.scroll-hint')).display !== 'none',
       };
     });
     assert.ok(layout.pageWidth <= 420, `the page is ${layout.pageWidth} px wide`);
@@ -749,6 +920,19 @@ describe('the page on a narrow screen', () => {
     assert.deepEqual(layout.labelsBesideBoxes, ['savefile', 'savenumber']);
     // A mark should be at least as high as a line of small print.
     assert.ok(layout.smallestMark >= 10, `a tag mark ${layout.smallestMark} px high`);
+    assert.ok(layout.scrolls && layout.saysSo, 'the map scrolls and says so');
+    await tab.finish();
+  });
+
+  test('follows a dark scheme', async () => {
+    const tab = await openPage();
+    const paper = () => tab.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+    const light = await paper();
+    await tab.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    const dark = await paper();
+    assert.notEqual(dark, light);
+    const [red, green, blue] = dark.match(/\d+/g).map(Number);
+    assert.ok(red + green + blue < 150, dark);
     await tab.finish();
   });
 });

@@ -1,0 +1,119 @@
+// An army's editor: a text area over the byte model of text.js. In an army
+// of plain lines the text area is left to itself, as every line break it
+// holds is written as the army's line end; Tab types a tab, and Escape,
+// then Tab moves on. In an army with marks, each edit that would cut a CR
+// LF, or bring a line break other than the line's own, is made here.
+'use strict';
+
+(function (page) {
+  const { text } = page;
+  // Longer insertions go in at once: the text area's own insertion, which
+  // keeps the undo history, takes seconds for thousands of lines.
+  const kUndoableLength = 2000;
+
+  // Replaces [start, end) and tells the page, as typing would.
+  function replace(box, start, end, inserted) {
+    box.focus();
+    box.setSelectionRange(start, end);
+    const undoable = inserted.length <= kUndoableLength;
+    if (!undoable || !document.execCommand(inserted === '' ? 'delete' : 'insertText', false, inserted)) {
+      box.setRangeText(inserted, start, end, 'end');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  }
+
+  // The range a deletion of this kind takes from a collapsed caret, where
+  // it is one character; null where the text area decides.
+  function deletedRange(type, at) {
+    if (type === 'deleteContentBackward') return [Math.max(0, at - 1), at];
+    if (type === 'deleteContentForward') return [at, at + 1];
+    return null;
+  }
+
+  // viewOf() gives the editor's view now, or null while it holds no army.
+  function watch(box, viewOf) {
+    let escaped = false;
+    let caret = 0;
+    // Set while this file edits, so that its own insertions pass.
+    let editing = false;
+    const edit = (start, end, inserted) => {
+      editing = true;
+      try {
+        replace(box, start, end, inserted);
+      } finally {
+        editing = false;
+      }
+    };
+    const marked = () => viewOf()?.marked === true;
+
+    box.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') {
+        escaped = true;
+        return;
+      }
+      const plainTab = event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
+      if (plainTab && !escaped) {
+        event.preventDefault();
+        edit(box.selectionStart, box.selectionEnd, '\t');
+      }
+      escaped = false;
+    });
+
+    box.addEventListener('beforeinput', (event) => {
+      if (editing || !marked()) return;
+      const value = box.value;
+      // A caret not yet moved out of a CR LF stands before it.
+      const inside = box.selectionStart === box.selectionEnd && text.insidePair(value, box.selectionStart);
+      const start = box.selectionStart - (inside ? 1 : 0);
+      const end = box.selectionEnd - (inside ? 1 : 0);
+      const type = event.inputType;
+      if (type.startsWith('delete')) {
+        const range = start === end ? deletedRange(type, start) : [start, end];
+        if (!range) return;
+        const [from, to] = text.guardRange(value, range[0], range[1]);
+        if (!inside && from === range[0] && to === range[1]) return;
+        event.preventDefault();
+        edit(from, to, '');
+        return;
+      }
+      const lineBreak = type === 'insertLineBreak' || type === 'insertParagraph';
+      const given = lineBreak ? '\n' : event.data ?? event.dataTransfer?.getData('text/plain') ?? null;
+      if (!type.startsWith('insert') || given === null) return;
+      const [from, to] = text.guardRange(value, start, end);
+      const inserted = text.withLineEnds(given, text.lineEndAt(value, from, viewOf().lineEnd));
+      if (!inside && from === start && to === end && inserted === given) return;
+      event.preventDefault();
+      edit(from, to, inserted);
+    });
+
+    // A paste the page is handed goes in as the text area would take it.
+    box.addEventListener('paste', (event) => {
+      if (!marked()) return;
+      event.preventDefault();
+      const value = box.value;
+      const [from, to] = text.guardRange(value, box.selectionStart, box.selectionEnd);
+      const pasted = event.clipboardData.getData('text/plain');
+      edit(from, to, text.withLineEnds(pasted, text.lineEndAt(value, from, viewOf().lineEnd)));
+    });
+
+    box.addEventListener('copy', (event) => {
+      if (!marked()) return;
+      event.preventDefault();
+      event.clipboardData.setData('text/plain', text.unmarked(box.value.slice(box.selectionStart, box.selectionEnd)));
+    });
+
+    document.addEventListener(
+      'selectionchange',
+      () => {
+        if (document.activeElement !== box || box.selectionStart !== box.selectionEnd) return;
+        const at = box.selectionStart;
+        const snapped = marked() ? text.snapCaret(box.value, at, caret) : at;
+        if (snapped !== at) box.setSelectionRange(snapped, snapped);
+        caret = snapped;
+      },
+      true,
+    );
+  }
+
+  page.editor = { watch };
+})((globalThis.vortranePage ??= {}));
