@@ -1,22 +1,29 @@
 // An army's editor: a text area over the byte model of text.js. In an army
-// of plain lines the text area is left to itself, as every line break it
-// holds is written as the army's line end; Tab types a tab, and Escape,
-// then Tab moves on. In an army with marks, each edit that would cut a CR
-// LF, or bring a line break other than the line's own, is made here.
+// of plain lines the text area is mostly left to itself, as every line
+// break it holds is written as the army's line end; Tab types a tab, and
+// Escape, then Tab moves on. In an army with marks, each edit that would
+// cut a CR LF, or bring a line break other than the line's own, is made
+// here. A text of many lines goes in here too, at once.
 'use strict';
 
 (function (page) {
   const { text } = page;
-  // Longer insertions go in at once: the text area's own insertion, which
-  // keeps the undo history, takes seconds for thousands of lines.
-  const kUndoableLength = 2000;
+  // The text area's own insertion, which keeps the undo history, takes
+  // about a minute for 5,000 lines; a text of more lines than this goes in
+  // at once, and cannot be undone.
+  const kUndoableLines = 100;
+
+  function manyLines(inserted) {
+    let lines = 0;
+    for (let at = inserted.indexOf('\n'); at >= 0 && lines <= kUndoableLines; at = inserted.indexOf('\n', at + 1)) ++lines;
+    return lines > kUndoableLines;
+  }
 
   // Replaces [start, end) and tells the page, as typing would.
   function replace(box, start, end, inserted) {
     box.focus();
     box.setSelectionRange(start, end);
-    const undoable = inserted.length <= kUndoableLength;
-    if (!undoable || !document.execCommand(inserted === '' ? 'delete' : 'insertText', false, inserted)) {
+    if (manyLines(inserted) || !document.execCommand(inserted === '' ? 'delete' : 'insertText', false, inserted)) {
       box.setRangeText(inserted, start, end, 'end');
       box.dispatchEvent(new Event('input', { bubbles: true }));
     }
@@ -60,7 +67,15 @@
     });
 
     box.addEventListener('beforeinput', (event) => {
-      if (editing || !marked()) return;
+      if (editing) return;
+      if (!marked()) {
+        const given = event.inputType.startsWith('insert') ? event.data ?? event.dataTransfer?.getData('text/plain') : null;
+        const lines = given ? text.withLineEnds(given, '\n') : '';
+        if (!manyLines(lines)) return;
+        event.preventDefault();
+        edit(box.selectionStart, box.selectionEnd, lines);
+        return;
+      }
       const value = box.value;
       // A caret not yet moved out of a CR LF stands before it.
       const inside = box.selectionStart === box.selectionEnd && text.insidePair(value, box.selectionStart);
@@ -86,14 +101,13 @@
       edit(from, to, inserted);
     });
 
-    // A paste the page is handed goes in as the text area would take it.
+    // A paste goes in with the line ends the army's text uses.
     box.addEventListener('paste', (event) => {
-      if (!marked()) return;
       event.preventDefault();
       const value = box.value;
-      const [from, to] = text.guardRange(value, box.selectionStart, box.selectionEnd);
-      const pasted = event.clipboardData.getData('text/plain');
-      edit(from, to, text.withLineEnds(pasted, text.lineEndAt(value, from, viewOf().lineEnd)));
+      const [from, to] = marked() ? text.guardRange(value, box.selectionStart, box.selectionEnd) : [box.selectionStart, box.selectionEnd];
+      const lineEnd = marked() ? text.lineEndAt(value, from, viewOf().lineEnd) : '\n';
+      edit(from, to, text.withLineEnds(event.clipboardData.getData('text/plain'), lineEnd));
     });
 
     box.addEventListener('copy', (event) => {

@@ -95,21 +95,26 @@
     return linesOf(result.console).map((line) => ({ text: line, kind: errorLines.has(line) ? errorKind : '' }));
   }
 
-  // A run of the program on the open save; `busy` names it in the bar
-  // while it runs, where the player waits for it.
-  async function runTool(args, files = {}, busy = '') {
+  // Names the work the player waits for in the bar while it lasts.
+  async function withProgress(label, work) {
+    if (!label) return work();
     const progress = $('progress');
-    if (busy) {
-      progress.hidden = false;
-      $('progress-text').textContent = busy;
-    }
+    progress.hidden = false;
+    $('progress-text').textContent = label;
     try {
-      return await tool.run(args, files, saveName());
+      return await work();
+    } finally {
+      progress.hidden = true;
+    }
+  }
+
+  // A run of the program on the open save; `busy` names it in the bar.
+  async function runTool(args, files = {}, busy = '') {
+    try {
+      return await withProgress(busy, () => tool.run(args, files, saveName()));
     } catch (error) {
       const line = `The program failed to run: ${error.message}`;
       return { exitCode: -1, stdout: '', stderr: line, console: line, files: {} };
-    } finally {
-      if (busy) progress.hidden = true;
     }
   }
 
@@ -466,11 +471,15 @@
     if (holdsArmies) armiesChanged();
   }
 
-  // Hands the bytes to the worker, which keeps them for the runs.
-  async function takeSave(fileName, bytes, number) {
-    save.bytes = bytes.length <= state.kMaxKeptSave ? bytes.slice() : null;
+  // Hands the save, a File or bytes, to the worker, which keeps it for
+  // the runs; the page keeps a copy only of a save small enough for the
+  // tab's storage.
+  async function takeSave(fileName, source, number) {
+    const size = source.length ?? source.size;
+    const small = size <= state.kMaxKeptSave;
+    save.bytes = !small ? null : source instanceof Uint8Array ? source.slice() : new Uint8Array(await source.arrayBuffer());
     save.fileName = fileName;
-    const opened = await tool.open(bytes);
+    const opened = await withProgress(`Reading ${fileName}, ${sizeText(size)}\u2026`, () => tool.open(source));
     save.identity = { name: fileName, size: opened.size, checksum: opened.checksum };
     $('savenumber').value = number;
     await showSave(false);
@@ -484,7 +493,7 @@
     }
     state.forget(sessionStorage);
     const found = kSaveNumber.exec(file.name);
-    await takeSave(file.name, new Uint8Array(await file.arrayBuffer()), found ? found[1] : '');
+    await takeSave(file.name, file, found ? found[1] : '');
   }
 
   // --- Files dropped or chosen ------------------------------------------------
@@ -583,6 +592,7 @@
     const result = await runTool(['build', save.number], { ...noteFiles(), ...edited.files }, `Building ${kRebuiltSave}\u2026`);
     const entries = runMessages(result);
     const built = result.exitCode === 0 ? result.files[kRebuiltSave] : undefined;
+    const builtSize = built?.length ?? built?.size;
     showMessages(entries);
     const rest = noteBesideArmies(entries);
     if (!built) {
@@ -593,7 +603,7 @@
     for (const [number, army] of save.armies) if (number <= kEditedArmies) army.built = editor(number).value;
     const warned = entries.some((entry) => entry.kind === 'warning');
     showOutcome(
-      `Built ${kRebuiltSave}, ${countOf(built.length, 'byte')}: copy it over ${saveName()}, and keep a backup.${warned ? ' Read the warnings beside the armies first.' : ''}`,
+      `Built ${kRebuiltSave}, ${countOf(builtSize, 'byte')}: copy it over ${saveName()}, and keep a backup.${warned ? ' Read the warnings beside the armies first.' : ''}`,
       warned ? 'warning' : '',
     );
     // The warnings are on the page before the download asks for attention.

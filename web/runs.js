@@ -29,10 +29,11 @@
       });
     return {
       glyphs: async () => (await ask({ kind: 'glyphs' })).glyphs,
-      // Hands the bytes over, which leaves `bytes` empty here; resolves to
-      // { size, checksum }.
-      open: (bytes) => ask({ kind: 'open', bytes }, [bytes.buffer]),
-      // The open save goes into the run's directory as saveName.
+      // Hands a File, or bytes, which leaves `bytes` empty here, to the
+      // worker; resolves to { size, checksum }.
+      open: (source) => (source instanceof Uint8Array ? ask({ kind: 'open', bytes: source }, [source.buffer]) : ask({ kind: 'open', file: source })),
+      // The open save goes into the run's directory as saveName; a file
+      // of a MiB or more comes back as a Blob.
       run: (args, files, saveName) => ask({ kind: 'run', args: args.map(String), files, saveName }),
     };
   }

@@ -9,6 +9,7 @@
 'use strict';
 
 (function () {
+  const kBlobSize = 1 << 20;
   const tool = createVortrane();
   let save = null;
   let queue = Promise.resolve();
@@ -17,16 +18,23 @@
     async glyphs() {
       return { reply: { glyphs: (await tool).glyphs } };
     },
-    async open({ bytes }) {
-      save = bytes;
-      return { reply: { size: bytes.length, checksum: globalThis.vortranePage.zip.crc32(bytes) } };
+    // A file chosen or dropped is read here, not in the page.
+    async open({ file, bytes }) {
+      save = bytes ?? new Uint8Array(await file.arrayBuffer());
+      return { reply: { size: save.length, checksum: globalThis.vortranePage.zip.crc32(save) } };
     },
+    // A file as large as a save goes back as a Blob, which the page can
+    // download without copying it.
     async run({ args, files, saveName }) {
       const given = { ...files };
       if (saveName && save) given[saveName] = save;
       const result = await (await tool).run(args, given);
       if (saveName) delete result.files[saveName];
-      const transfer = Object.values(result.files).map((bytes) => bytes.buffer);
+      const transfer = [];
+      for (const [name, content] of Object.entries(result.files)) {
+        if (content.length >= kBlobSize) result.files[name] = new Blob([content]);
+        else transfer.push(content.buffer);
+      }
       return { reply: result, transfer };
     },
   };
