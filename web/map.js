@@ -4,6 +4,7 @@
 'use strict';
 
 (function (page) {
+  const { countOf } = page.dom;
   const kArmyHeaderSize = 8;
   const kEditedArmies = 4;
   const kSvg = 'http://www.w3.org/2000/svg';
@@ -14,10 +15,6 @@
   // The narrowest an area is drawn, so that a record of a few bytes in a
   // save of megabytes still shows, with its number.
   const kMinimumAreaWidth = 18;
-
-  function countOf(count, noun, plural = `${noun}s`) {
-    return `${count.toLocaleString('en')} ${count === 1 ? noun : plural}`;
-  }
 
   function offsetText(offset) {
     return `${offset} (0x${offset.toString(16).toUpperCase()})`;
@@ -113,7 +110,8 @@
       svg.append(named(svgElement('rect', attributes), area.label, detail));
       if (area.army === undefined) continue;
       const middle = (area.x + area.width / 2).toFixed(2);
-      svg.append(svgElement('text', { x: middle, y: kBarTop + kBarHeight / 2 + 5, class: 'number', 'aria-hidden': 'true' }, String(area.army)));
+      const number = { x: middle, y: kBarTop + kBarHeight / 2 + 5, class: `number ${area.kind}`, 'aria-hidden': 'true' };
+      svg.append(svgElement('text', number, String(area.army)));
     }
     for (const tag of map.tags) {
       const at = x(tag.offset);
@@ -126,5 +124,5 @@
     detail.textContent = 'Point at, tap or tab to a part for its offsets.';
   }
 
-  page.map = { mapAreas, drawMap, countOf };
+  page.map = { mapAreas, drawMap };
 })((globalThis.vortranePage ??= {}));

@@ -6,34 +6,29 @@
 'use strict';
 
 (function (page) {
-  const kEditedArmies = 4;
   const kSaveNumber = /^savegame\.(.*)$/is;
-  // The names the tool gives its files: army files (with the " (1)" a
-  // browser adds to a second download), kept copies and the origin note.
-  const kArmyFile = /^army(.)-(\d+)(?: \(\d+\))?\.txt$/is;
+  // The names the tool gives its kept copies and its origin note.
   const kKeptCopy = /^army.-\d+\.txt(?:\.\d+)?\.bak$/is;
   const kOriginNote = /^army.-origin\.txt$/is;
   // The blanks the tool trims from both ends of a save number.
   const kEdgeBlanks = /^[ \t]+|[ \t]+$/g;
   // The exit code of a command line the tool refuses, here a save number.
   const kUsageExitCode = 2;
-  const kMaxArmyLength = 65535;
   const kRebuiltSave = 'savegame.x';
   // The pause in typing after which the armies are checked and kept.
   const kPauseMilliseconds = 400;
   const kMebibyte = 1 << 20;
 
-  const { text, map, zip, state } = page;
-  const { countOf } = map;
-  const $ = (id) => document.getElementById(id);
+  const { text, map, zip, state, armies } = page;
+  const { $, element, countOf } = page.dom;
+  const { kEditedArmies, kArmyFile, editor } = armies;
 
   let tool = null;
-  let codec = null;
   // The open save: the name it came under, its number, its identity
   // ({ name, size, checksum }), its bytes where it is small enough to keep
-  // in the tab, the origin note of its last extraction or build, and its
-  // map. armies: by number, { fileName, extracted, view, built }.
-  const save = { fileName: '', number: '', identity: null, bytes: null, note: null, map: null, armies: new Map() };
+  // in the tab, and the origin note of its last extraction or build. Its
+  // armies are in armies.js.
+  const save = { fileName: '', number: '', identity: null, bytes: null, note: null };
   // Edits kept from before a reload, waiting for their save.
   let waitingEdits = null;
   let checkRun = 0;
@@ -42,13 +37,6 @@
   let canBuild = false;
 
   // --- Page helpers -----------------------------------------------------------
-
-  function element(tag, content, className) {
-    const made = document.createElement(tag);
-    if (content !== undefined) made.textContent = content;
-    if (className) made.className = className;
-    return made;
-  }
 
   function linesOf(content) {
     const lines = content.split('\n');
@@ -144,146 +132,8 @@
     picture.classList.toggle('scrolls', picture.scrollWidth > picture.clientWidth);
   }
 
-  // --- Editors ----------------------------------------------------------------
-
-  function editor(number) {
-    return $(`army-${number}`);
-  }
-
-  // The line end of an army without one: that of the save's other armies,
-  // else CR LF, as the game writes.
-  function fallbackLineEnd(extraction) {
-    for (const bytes of extraction) {
-      const ends = text.lineEndsOf(bytes);
-      if (ends === 'crlf') return '\r\n';
-      if (ends === 'lf') return '\n';
-    }
-    return '\r\n';
-  }
-
-  // The army's text as bytes, or the line that says why it cannot be.
-  function encodedArmy(number) {
-    const army = save.armies.get(number);
-    const encoded = army.view.encode(editor(number).value);
-    if (encoded.bytes === null) return { problem: text.describeProblems(number, encoded.problems) };
-    if (encoded.bytes.length > kMaxArmyLength) {
-      return { problem: `Army ${number} is longer than an army record holds, ${countOf(kMaxArmyLength, 'byte')}: shorten it before building.` };
-    }
-    return { bytes: encoded.bytes };
-  }
-
-  // The problem of an army's text stands in one note beside it, which is
-  // changed only when the problem changes, so that it is announced once
-  // and goes as soon as the text is mended.
-  function showTextProblem(number, problem) {
-    const notes = $(`army-${number}-notes`);
-    let note = notes.querySelector('li[data-text-problem]');
-    if (!problem) {
-      note?.remove();
-      return;
-    }
-    if (!note) {
-      note = element('li', '', 'refusal');
-      note.dataset.textProblem = '';
-      notes.prepend(note);
-    }
-    if (note.textContent !== problem) note.textContent = problem;
-  }
-
-  function describeArmy(number) {
-    const army = save.armies.get(number);
-    const encoded = encodedArmy(number);
-    const ends = army.view.marked
-      ? 'its line ends are mixed, so each CR shows as \u21B5 and Enter repeats the line end of its line.'
-      : `every line ends in ${army.view.lineEnd === '\n' ? 'LF' : 'CR LF'}.`;
-    const size = encoded.bytes ? countOf(encoded.bytes.length, 'byte') : 'Not built as it stands';
-    $(`army-${number}-status`).textContent = `${size}; ${ends}`;
-    $(`army-${number}-revert`).hidden = editor(number).value === army.view.text && army.view.base === army.extracted;
-    showTextProblem(number, encoded.problem);
-  }
-
-  // Fills the editor from `bytes`, the army's own or those of a file.
-  function fillEditor(number, bytes, shownText) {
-    const army = save.armies.get(number);
-    const others = [...save.armies.values()].map((other) => other.extracted);
-    army.view = text.makeView(codec, bytes, fallbackLineEnd(others));
-    const box = editor(number);
-    box.value = shownText ?? army.view.text;
-    box.disabled = false;
-    describeArmy(number);
-  }
-
-  function noteArmy(number, content, kind) {
-    $(`army-${number}-notes`).append(element('li', content, kind));
-  }
-
-  // The notes of the last check or build; those on the texts stay.
-  function clearRunNotes() {
-    for (let number = 1; number <= kEditedArmies; ++number) {
-      for (const note of $(`army-${number}-notes`).querySelectorAll('li:not([data-text-problem])')) note.remove();
-    }
-  }
-
-  // Each warning or refusal that names an army's file stands beside that
-  // army; the lines that name none are handed back.
-  function noteBesideArmies(entries) {
-    const rest = [];
-    for (const entry of entries) {
-      if (entry.kind === '') continue;
-      let placed = false;
-      for (const [number, army] of save.armies) {
-        if (number > kEditedArmies || !entry.text.includes(army.fileName)) continue;
-        noteArmy(number, entry.text, entry.kind);
-        placed = true;
-      }
-      if (!placed) rest.push(entry);
-    }
-    return rest;
-  }
-
-  function showArmies(extraction) {
-    save.armies.clear();
-    const more = [];
-    for (const [name, bytes] of Object.entries(extraction.files)) {
-      const found = kArmyFile.exec(name);
-      if (!found) continue;
-      const number = Number(found[2]);
-      save.armies.set(number, { fileName: name, extracted: bytes, view: null, built: null });
-      if (number > kEditedArmies) more.push({ number, name, size: bytes.length });
-    }
-    for (let number = 1; number <= kEditedArmies; ++number) {
-      $(`army-${number}-notes`).replaceChildren();
-      const army = save.armies.get(number);
-      $(`army-${number}-file`).textContent = army ? army.fileName : '';
-      if (army) {
-        fillEditor(number, army.extracted);
-        army.built = editor(number).value;
-        continue;
-      }
-      editor(number).value = '';
-      editor(number).disabled = true;
-      $(`army-${number}-revert`).hidden = true;
-      $(`army-${number}-status`).textContent = `This save holds no army ${number}.`;
-    }
-    showMoreArmies(more);
-  }
-
-  function showMoreArmies(more) {
-    const list = $('more-armies');
-    more.sort((a, b) => a.number - b.number);
-    list.replaceChildren(
-      ...more.map((army) =>
-        element(
-          'li',
-          `Army ${army.number} (${army.name}, ${countOf(army.size, 'byte')}) lies in the save's tail and is kept as it stands; the build does not read its file.`,
-        ),
-      ),
-    );
-    list.hidden = more.length === 0;
-  }
-
   function revertArmy(number) {
-    fillEditor(number, save.armies.get(number).extracted);
+    armies.revert(number);
     armiesChanged();
   }
 
@@ -305,20 +155,6 @@
     }, kPauseMilliseconds);
   }
 
-  // The editors' texts as army files, or the problems of those that cannot
-  // be written.
-  function editedArmyFiles() {
-    const files = {};
-    const problems = [];
-    for (let number = 1; number <= kEditedArmies; ++number) {
-      if (!save.armies.has(number)) continue;
-      const encoded = encodedArmy(number);
-      if (encoded.problem) problems.push({ number, text: encoded.problem });
-      else files[save.armies.get(number).fileName] = encoded.bytes;
-    }
-    return { files, problems };
-  }
-
   function noteFiles() {
     return save.note ? { [noteName()]: save.note } : {};
   }
@@ -327,8 +163,8 @@
   // checked no further, so that a refusal of each army stands beside it.
   async function checkArmies(run) {
     keepEdits();
-    if (save.armies.size === 0) return;
-    const edited = editedArmyFiles();
+    if (armies.all.size === 0) return;
+    const edited = armies.editedFiles();
     if (edited.problems.length > 0) {
       setBuildable(false, `Army ${edited.problems[0].number} cannot be written as it stands: see beside it.`);
       return;
@@ -342,36 +178,26 @@
       passed = result.exitCode === 0;
       for (const entry of runMessages(result)) if (!entries.some((known) => known.text === entry.text)) entries.push(entry);
       const refused = entries.filter((entry) => entry.kind === 'refusal').pop();
-      const army = refused && [...save.armies.values()].find((candidate) => refused.text.startsWith(`${candidate.fileName}:`));
+      const army = refused && [...armies.all.values()].find((candidate) => refused.text.startsWith(`${candidate.fileName}:`));
       if (!army || files[army.fileName] === army.extracted) break;
       files[army.fileName] = army.extracted;
     }
-    clearRunNotes();
-    const rest = noteBesideArmies(entries);
+    armies.clearRunNotes();
+    const rest = armies.noteBeside(entries);
     const refusal = entries.find((entry) => entry.kind === 'refusal');
     setBuildable(passed && !refusal, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
   }
 
   // --- Edits kept in the tab --------------------------------------------------
 
-  function editsInProgress() {
-    const edits = {};
-    for (const [number, army] of save.armies) {
-      if (number > kEditedArmies || !army.view) continue;
-      const shown = editor(number).value;
-      if (shown !== army.view.text || army.view.base !== army.extracted) edits[number] = { text: shown, base: army.view.base };
-    }
-    return edits;
-  }
-
   function keepEdits() {
     if (!save.identity) return;
-    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: editsInProgress() });
+    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress() });
   }
 
   function putBackEdits(edits) {
     for (const [number, edit] of edits) {
-      if (number <= kEditedArmies && save.armies.has(number)) fillEditor(number, edit.base, edit.text);
+      if (number <= kEditedArmies && armies.all.has(number)) armies.fill(number, edit.base, edit.text);
     }
     $('restore').hidden = true;
     waitingEdits = null;
@@ -398,13 +224,6 @@
     return `army${save.number[0]}-origin.txt`;
   }
 
-  function hasEdits() {
-    for (const [number, army] of save.armies) {
-      if (number <= kEditedArmies && editor(number).value !== army.built) return true;
-    }
-    return false;
-  }
-
   function refusedNumber(typed) {
     const rule =
       'a save number is digits, such as 3 or -12, or $ and hexadecimal digits, such as $1F, with an optional sign';
@@ -421,7 +240,7 @@
     $('extract').disabled = true;
     setBuildable(false, 'Open a save that can be read first.');
     if (!keepEditors) {
-      showArmies({ files: {} });
+      armies.show({ files: {} });
       for (let number = 1; number <= kEditedArmies; ++number) $(`army-${number}-status`).textContent = absent;
     }
     showMessages(entries);
@@ -434,7 +253,7 @@
     const typed = $('savenumber').value;
     save.number = typed.replace(kEdgeBlanks, '');
     if (!save.identity) return;
-    const kept = keepEditors ? new Map([...save.armies].map(([number]) => [number, editor(number).value])) : null;
+    const kept = keepEditors ? new Map([...armies.all].map(([number]) => [number, editor(number).value])) : null;
     if (save.number === '') {
       const line = 'Type the save number to open the save.';
       refuseSave([{ text: line, kind: 'refusal' }], line, keepEditors);
@@ -453,15 +272,14 @@
       refuseSave(runMessages(extraction), 'The save could not be read: see the messages.', false);
       return;
     }
-    save.map = facts;
     save.note = extraction.files[noteName()] || null;
     showCatalogue(await runTool(['list', '--json'], {}, busy));
     showMap(facts, await runTool(['show', save.number], {}, busy));
-    showArmies(noArmies ? { files: {} } : extraction);
-    if (kept) for (const [number, shownText] of kept) if (save.armies.has(number)) fillEditor(number, save.armies.get(number).extracted, shownText);
-    const holdsArmies = save.armies.size > 0;
+    armies.show(noArmies ? { files: {} } : extraction);
+    if (kept) for (const [number, shownText] of kept) if (armies.all.has(number)) armies.fill(number, armies.all.get(number).extracted, shownText);
+    const holdsArmies = armies.all.size > 0;
     const opened = holdsArmies
-      ? `Opened ${saveName()}: ${countOf(save.armies.size, 'army', 'armies')}, ${sizeText(facts.size)}.`
+      ? `Opened ${saveName()}: ${countOf(armies.all.size, 'army', 'armies')}, ${sizeText(facts.size)}.`
       : `${saveName()} holds no army records: there is nothing to extract or build.`;
     showMessages([{ text: opened, kind: holdsArmies ? '' : 'refusal' }]);
     showOutcome(opened, holdsArmies ? '' : 'refusal');
@@ -487,7 +305,7 @@
 
   async function openSavefile(file) {
     if (!file) return;
-    if (hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
+    if (armies.hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
       showMessages([{ text: `${file.name} was not opened: the edits stay as they are.`, kind: '' }]);
       return;
     }
@@ -534,18 +352,18 @@
     const refused = (line) => ({ text: `${file.name}: ${line}`, kind: 'refusal' });
     if (found.kind === 'unknown') return refused('not named as a savefile (savegame.N) or as an army file (armyN-K.txt); not opened.');
     if (found.kind === 'unused') return refused(`${found.why}; not used in the editors.`);
-    if (save.armies.size === 0) return refused('open the savefile first: army files are loaded into its armies.');
+    if (armies.all.size === 0) return refused('open the savefile first: army files are loaded into its armies.');
     if (found.kind === 'note') {
       save.note = new Uint8Array(await file.arrayBuffer());
       return { text: `${file.name}: the note of where the army files came from, kept for the builds.`, kind: '' };
     }
-    if (!save.armies.has(found.number)) return refused(`the open save holds no army ${found.number}; not loaded.`);
+    if (!armies.all.has(found.number)) return refused(`the open save holds no army ${found.number}; not loaded.`);
     const ours = save.number[0];
     if (found.saveCharacter.toLowerCase() !== ours.toLowerCase() &&
         !window.confirm(`${file.name} is named after save ${found.saveCharacter}, and the open save is ${saveName()}. Load it into army ${found.number} all the same?`)) {
       return { text: `${file.name} was not loaded.`, kind: '' };
     }
-    fillEditor(found.number, new Uint8Array(await file.arrayBuffer()));
+    armies.fill(found.number, new Uint8Array(await file.arrayBuffer()));
     return { text: `Loaded ${file.name} into army ${found.number}.`, kind: '' };
   }
 
@@ -577,14 +395,17 @@
     } finally {
       building = false;
       $('build').disabled = !canBuild;
+      // A check asked for during the build gave way to it, and the build
+      // may have changed the origin note.
+      armiesChanged();
     }
   }
 
   async function buildOnce() {
-    clearRunNotes();
-    const edited = editedArmyFiles();
+    armies.clearRunNotes();
+    const edited = armies.editedFiles();
     if (edited.problems.length > 0) {
-      for (const problem of edited.problems) showTextProblem(problem.number, problem.text);
+      for (const problem of edited.problems) armies.showTextProblem(problem.number, problem.text);
       showMessages(edited.problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
       showOutcome('Nothing was built: see beside the armies.', 'refusal');
       return;
@@ -594,13 +415,13 @@
     const built = result.exitCode === 0 ? result.files[kRebuiltSave] : undefined;
     const builtSize = built?.length ?? built?.size;
     showMessages(entries);
-    const rest = noteBesideArmies(entries);
+    const rest = armies.noteBeside(entries);
     if (!built) {
       showOutcome(`${kRebuiltSave} was not built: ${rest.filter((entry) => entry.kind === 'refusal').pop()?.text || 'see beside the armies.'}`, 'refusal');
       return;
     }
     save.note = result.files[noteName()] || save.note;
-    for (const [number, army] of save.armies) if (number <= kEditedArmies) army.built = editor(number).value;
+    armies.markBuilt();
     const warned = entries.some((entry) => entry.kind === 'warning');
     showOutcome(
       `Built ${kRebuiltSave}, ${countOf(builtSize, 'byte')}: copy it over ${saveName()}, and keep a backup.${warned ? ' Read the warnings beside the armies first.' : ''}`,
@@ -665,9 +486,9 @@
 
   function watchEditors() {
     for (let number = 1; number <= kEditedArmies; ++number) {
-      page.editor.watch(editor(number), () => save.armies.get(number)?.view ?? null);
+      page.editor.watch(editor(number), () => armies.all.get(number)?.view ?? null);
       editor(number).addEventListener('input', () => {
-        describeArmy(number);
+        armies.describe(number);
         armiesChanged();
       });
       $(`army-${number}-revert`).addEventListener('click', () => revertArmy(number));
@@ -688,7 +509,7 @@
 
   async function start() {
     tool = page.runs.startTool();
-    codec = text.makeCodec(await tool.glyphs());
+    armies.setCodec(text.makeCodec(await tool.glyphs()));
     watchEditors();
     $('savefile').addEventListener('change', whenChosen((files) => openSavefile(files[0])));
     $('savenumber').addEventListener('change', action(() => showSave(true)));

@@ -12,6 +12,9 @@
   const kMaxKeptSave = 2 << 20;
   const kChunk = 0x8000;
 
+  // The save's base64, made once per save rather than at every pause.
+  const encodedSaves = new WeakMap();
+
   function base64Of(bytes) {
     let binary = '';
     for (let at = 0; at < bytes.length; at += kChunk) {
@@ -40,7 +43,8 @@
     );
     const stored = { identity: record.identity, number: record.number, note, edits, save: null };
     const fits = record.save && record.save.length <= kMaxKeptSave;
-    for (const save of fits ? [base64Of(record.save), null] : [null]) {
+    if (fits && !encodedSaves.has(record.save)) encodedSaves.set(record.save, base64Of(record.save));
+    for (const save of fits ? [encodedSaves.get(record.save), null] : [null]) {
       try {
         storage.setItem(kKey, JSON.stringify({ ...stored, save }));
         return;

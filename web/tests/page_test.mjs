@@ -617,13 +617,16 @@ describe('line ends and control bytes, however they are typed', () => {
 });
 
 describe('feedback in view', () => {
-  test('names an army file of a byte order mark or UTF-16 when it is loaded, and offers no build', async () => {
+  test('names an army file of UTF-8, a byte order mark or UTF-16 when it is loaded, and offers no build', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
+    const utf8 = bytes(sampleArmies['army3-1.txt'], Buffer.from('Unit=M\u00E4nner\t5\t50\r\n', 'utf8'));
     const bom = bytes([0xef, 0xbb, 0xbf], sampleArmies['army3-2.txt']);
     const utf16 = bytes([0xff, 0xfe], Buffer.from(asText(sampleArmies['army3-3.txt']), 'utf16le'));
-    await dropFiles(tab, 'body', [{ name: 'army3-2.txt', content: bom }, { name: 'army3-3.txt', content: utf16 }]);
+    const dropped = [['army3-1.txt', utf8], ['army3-2.txt', bom], ['army3-3.txt', utf16]];
+    await dropFiles(tab, 'body', dropped.map(([name, content]) => ({ name, content })));
     const state = await shownState(tab.page);
+    assert.match(state.notes[0], /army3-1\.txt holds letters saved as UTF-8/);
     assert.match(state.notes[1], /army3-2\.txt: an editor put a byte order mark in front of the text/);
     assert.match(state.notes[2], /army3-3\.txt: an editor saved the text as UTF-16/);
     assert.ok(!state.buildOffered);
