@@ -21,6 +21,7 @@
 
   // Replaces [start, end) and tells the page, as typing would.
   function replace(box, start, end, inserted) {
+    if (start === end && inserted === '') return;
     box.focus();
     box.setSelectionRange(start, end);
     if (manyLines(inserted) || !document.execCommand(inserted === '' ? 'delete' : 'insertText', false, inserted)) {
@@ -66,24 +67,30 @@
       escaped = false;
     });
 
-    box.addEventListener('beforeinput', (event) => {
-      if (editing) return;
-      if (!marked()) {
-        const given = event.inputType.startsWith('insert') ? event.data ?? event.dataTransfer?.getData('text/plain') : null;
-        const lines = given ? text.withLineEnds(given, '\n') : '';
-        if (!manyLines(lines)) return;
-        event.preventDefault();
-        edit(box.selectionStart, box.selectionEnd, lines);
-        return;
-      }
+    // The text an insertion brings, or null for an edit of another kind.
+    const insertedBy = (event) => {
+      const type = event.inputType;
+      if (type === 'insertLineBreak' || type === 'insertParagraph') return '\n';
+      if (!type.startsWith('insert')) return null;
+      return event.data ?? event.dataTransfer?.getData('text/plain') ?? null;
+    };
+
+    // In plain lines, only a text of many lines is the page's to insert.
+    const plainInput = (event) => {
+      const lines = text.withLineEnds(insertedBy(event) ?? '', '\n');
+      if (!manyLines(lines)) return;
+      event.preventDefault();
+      edit(box.selectionStart, box.selectionEnd, lines);
+    };
+
+    const markedInput = (event) => {
       const value = box.value;
       // A caret not yet moved out of a CR LF stands before it.
       const inside = box.selectionStart === box.selectionEnd && text.insidePair(value, box.selectionStart);
       const start = box.selectionStart - (inside ? 1 : 0);
       const end = box.selectionEnd - (inside ? 1 : 0);
-      const type = event.inputType;
-      if (type.startsWith('delete')) {
-        const range = start === end ? deletedRange(type, start) : [start, end];
+      if (event.inputType.startsWith('delete')) {
+        const range = start === end ? deletedRange(event.inputType, start) : [start, end];
         if (!range) return;
         const [from, to] = text.guardRange(value, range[0], range[1]);
         if (!inside && from === range[0] && to === range[1]) return;
@@ -91,23 +98,30 @@
         edit(from, to, '');
         return;
       }
-      const lineBreak = type === 'insertLineBreak' || type === 'insertParagraph';
-      const given = lineBreak ? '\n' : event.data ?? event.dataTransfer?.getData('text/plain') ?? null;
-      if (!type.startsWith('insert') || given === null) return;
+      const given = insertedBy(event);
+      if (given === null) return;
       const [from, to] = text.guardRange(value, start, end);
       const inserted = text.withLineEnds(given, text.lineEndAt(value, from, viewOf().lineEnd));
       if (!inside && from === start && to === end && inserted === given) return;
       event.preventDefault();
       edit(from, to, inserted);
+    };
+
+    box.addEventListener('beforeinput', (event) => {
+      if (editing) return;
+      if (marked()) markedInput(event);
+      else plainInput(event);
     });
 
     // A paste goes in with the line ends the army's text uses.
     box.addEventListener('paste', (event) => {
+      const pasted = event.clipboardData.getData('text/plain');
+      if (pasted === '') return;
       event.preventDefault();
       const value = box.value;
       const [from, to] = marked() ? text.guardRange(value, box.selectionStart, box.selectionEnd) : [box.selectionStart, box.selectionEnd];
       const lineEnd = marked() ? text.lineEndAt(value, from, viewOf().lineEnd) : '\n';
-      edit(from, to, text.withLineEnds(event.clipboardData.getData('text/plain'), lineEnd));
+      edit(from, to, text.withLineEnds(pasted, lineEnd));
     });
 
     box.addEventListener('copy', (event) => {

@@ -276,7 +276,9 @@
     showCatalogue(await runTool(['list', '--json'], {}, busy));
     showMap(facts, await runTool(['show', save.number], {}, busy));
     armies.show(noArmies ? { files: {} } : extraction);
-    if (kept) for (const [number, shownText] of kept) if (armies.all.has(number)) armies.fill(number, armies.all.get(number).extracted, shownText);
+    for (const [number, shownText] of kept ?? []) {
+      if (armies.all.has(number)) armies.fill(number, armies.all.get(number).extracted, shownText);
+    }
     const holdsArmies = armies.all.size > 0;
     const opened = holdsArmies
       ? `Opened ${saveName()}: ${countOf(armies.all.size, 'army', 'armies')}, ${sizeText(facts.size)}.`
@@ -320,8 +322,9 @@
   // the origin note, or another of the tool's files, which no editor shows.
   function kindOf(name) {
     const army = kArmyFile.exec(name);
-    if (army && Number(army[2]) >= 1 && Number(army[2]) <= kEditedArmies) return { kind: 'army', saveCharacter: army[1], number: Number(army[2]) };
-    if (army) return { kind: 'unused', why: `the file of army ${Number(army[2])}, which a build copies as it stands in the save` };
+    const number = army ? Number(army[2]) : 0;
+    if (number >= 1 && number <= kEditedArmies) return { kind: 'army', saveCharacter: army[1], number };
+    if (army) return { kind: 'unused', why: `the file of army ${number}, which a build copies as it stands in the save` };
     if (kKeptCopy.test(name)) return { kind: 'unused', why: 'a copy the tool kept of an army file' };
     if (kOriginNote.test(name)) return { kind: 'note' };
     if (kSaveNumber.test(name)) return { kind: 'save' };
@@ -379,8 +382,9 @@
     }
     const names = Object.keys(result.files).sort();
     const name = `${saveName()}-armies.zip`;
-    const armies = names.filter((file) => kArmyFile.test(file));
-    const line = `Downloaded ${name}: ${countOf(armies.length, 'army file')} (${armies[0]} to ${armies[armies.length - 1]}) and the note ${noteName()}; unpack it beside ${saveName()}.`;
+    const armyFiles = names.filter((file) => kArmyFile.test(file));
+    const which = `${countOf(armyFiles.length, 'army file')} (${armyFiles[0]} to ${armyFiles[armyFiles.length - 1]})`;
+    const line = `Downloaded ${name}: ${which} and the note ${noteName()}; unpack it beside ${saveName()}.`;
     showMessages([...entries, { text: line, kind: '' }]);
     showOutcome(line);
     download(name, zip.zipStored(names.map((file) => ({ name: file, bytes: result.files[file] }))), 'application/zip');
