@@ -156,8 +156,13 @@ void RestoreTerminal() {
 }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO)) pending_console_output.append("\x1b[2J\x1b[H");
+  if (OutputIsTerminal()) pending_console_output.append("\x1b[2J\x1b[H");
 }
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+// A terminal takes the escape codes.
+bool WriteInWindowColours(Colour, std::string_view) { return false; }
 
 void EndLine() {
   pending_console_output.push_back('\n');
