@@ -9,13 +9,13 @@
 //
 // Nothing is written where an army file would not make an army record;
 // what an editor seems to have done to an army file is warned of; and the
-// written file is read back before it replaces anything.
+// written file is read back before it replaces anything. How an army and
+// its army file are read and warned of stands here for the diff as well.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "armies/build.h"
-#include "armies/origin.h"
 
 namespace vortrane {
 namespace {

@@ -105,13 +105,12 @@ struct Command {
   int trouble_exit_code = 0;
 };
 
-// Colour as git gives it: on a terminal, unless NO_COLOR is set or the
-// terminal is dumb; or always, or never.
+// Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
+// is set and not empty; or always, or never.
 void ChooseColour(std::string_view when) {
-  const bool on_terminal = OutputIsTerminal() &&
-                           EnvironmentValue("NO_COLOR").empty() &&
-                           EnvironmentValue("TERM") != "dumb";
-  if (when == kColourAlways || (when == kColourAuto && on_terminal)) {
+  const bool automatic =
+      OutputTakesColour() && EnvironmentValue("NO_COLOR").empty();
+  if (when == kColourAlways || (when == kColourAuto && automatic)) {
     UseColour();
   }
 }
@@ -239,19 +238,6 @@ bool NamesAnOption(std::string_view word) {
           (word[1] >= 'A' && word[1] <= 'Z'));
 }
 
-// An option where the word stands, else `otherwise`.
-[[noreturn]] void FailOnWord(std::string_view word, bool options_ended,
-                             std::string_view otherwise) {
-  if (!options_ended && NamesAnOption(word)) {
-    FailOnUsage(JoinText({"unknown option '", word, "'"}));
-  }
-  FailOnUsage(otherwise);
-}
-
-[[noreturn]] void FailOnExtraWord(std::string_view word, bool options_ended) {
-  FailOnWord(word, options_ended, JoinText({"unexpected word '", word, "'"}));
-}
-
 const Command* FindCommand(std::string_view name) {
   for (const Command& command : kCommands) {
     if (command.name == name) return &command;
@@ -267,14 +253,77 @@ const CommandOption* FindCommandOption(const Command& command,
   return nullptr;
 }
 
+// "--color" of "--color=never".
+std::string_view FlagOf(std::string_view word) {
+  return word.substr(0, word.find(kValueSign));
+}
+
+bool IsToolOption(std::string_view flag) {
+  for (const Option& option : kOptions) {
+    for (std::string_view flags = option.flags; !flags.empty();) {
+      const std::size_t comma = flags.find(',');
+      if (flags.substr(0, comma) == flag) return true;
+      flags = comma == flags.npos ? "" : flags.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
+// The one command that takes `flag`; none where no command or several do.
+const Command* SoleCommandTaking(std::string_view flag) {
+  const Command* found = nullptr;
+  for (const Command& command : kCommands) {
+    if (FindCommandOption(command, flag) == nullptr) continue;
+    if (found != nullptr) return nullptr;
+    found = &command;
+  }
+  return found;
+}
+
+// An option that the tool does not take where it stands, before the
+// command or after `command`: the line says where it belongs, where that is
+// one place. An option that several commands take, as --json, stays
+// unknown, as no one command is its place.
+[[noreturn]] void FailOnOption(std::string_view word, const Command* command) {
+  const std::string_view flag = FlagOf(word);
+  const Command* owner = SoleCommandTaking(flag);
+  if (owner != nullptr && owner != command) {
+    FailOnUsage(command == nullptr
+                    ? JoinText({"'", word, "' is an option of ", owner->name,
+                                ": it stands after the command"})
+                    : JoinText({"'", word, "' is an option of ", owner->name,
+                                ", not of ", command->name}));
+  }
+  if (command != nullptr && IsToolOption(flag)) {
+    FailOnUsage(JoinText({"'", word, "' is an option of ", kProgramName,
+                          ": it stands before the command"}));
+  }
+  FailOnUsage(JoinText({"unknown option '", word, "'"}));
+}
+
+// An option where the word stands, else `otherwise`.
+[[noreturn]] void FailOnWord(std::string_view word, bool options_ended,
+                             const Command* command,
+                             std::string_view otherwise) {
+  if (!options_ended && NamesAnOption(word)) FailOnOption(word, command);
+  FailOnUsage(otherwise);
+}
+
+[[noreturn]] void FailOnExtraWord(std::string_view word, bool options_ended,
+                                  const Command* command) {
+  FailOnWord(word, options_ended, command,
+             JoinText({"unexpected word '", word, "'"}));
+}
+
 // The command's option that `word` names, "--color" or "--color=never",
 // with its value.
 GivenOption TakeCommandOption(const Command& command, std::string_view word) {
   const std::size_t sign = word.find(kValueSign);
-  const std::string_view flag = word.substr(0, sign);
+  const std::string_view flag = FlagOf(word);
   const CommandOption* option = FindCommandOption(command, flag);
-  if (option == nullptr || (sign != word.npos && option->values.empty())) {
-    FailOnUsage(JoinText({"unknown option '", word, "'"}));
+  if (option == nullptr) FailOnOption(word, &command);
+  if (sign != word.npos && option->values.empty()) {
+    FailOnUsage(JoinText({flag, " takes no value"}));
   }
   if (sign == word.npos) {
     return {option->flag, ByteString(option->values.empty()
@@ -309,7 +358,7 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   if (next == words.size()) FailOnUsage("a command is required");
   request.command = FindCommand(words[next]);
   if (request.command == nullptr) {
-    FailOnWord(words[next], options_ended,
+    FailOnWord(words[next], options_ended, nullptr,
                JoinText({"unknown command '", words[next], "'"}));
   }
   bool operand_taken = request.command->operand.empty();
@@ -324,7 +373,7 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
       request.command_options.push_back(
           TakeCommandOption(*request.command, word));
     } else if (operand_taken) {
-      FailOnExtraWord(word, options_ended);
+      FailOnExtraWord(word, options_ended, request.command);
     } else {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
@@ -364,7 +413,7 @@ void RefuseWordsBeside(const std::vector<std::string>& words) {
     if (!options_ended && word == kEndOfOptions) {
       options_ended = true;
     } else {
-      FailOnExtraWord(word, options_ended);
+      FailOnExtraWord(word, options_ended, nullptr);
     }
   }
 }
@@ -437,6 +486,7 @@ void RunCommandLine(const std::vector<ByteString>& words) {
   }
   if (!request.command->operand.empty() && !NameSave(request.save_number)) {
     FailOnWord(request.save_number, request.options_ended_before_operand,
+               request.command,
                JoinText({"'", request.save_number,
                          "' is not a save number: digits, or $ and "
                          "hexadecimal digits, with an optional sign"}));

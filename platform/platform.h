@@ -60,8 +60,10 @@ void WaitForKey();
 // Reads one line; characters past kMaxTextLength are dropped.
 ByteString ReadLine();
 
-// Whether standard output is a terminal: a console window on Windows.
-bool OutputIsTerminal();
+// Whether standard output is a terminal that shows colours: on POSIX one
+// whose TERM is set and not "dumb", as git has it; on Windows a console
+// window.
+bool OutputTakesColour();
 // The colours of the tool's own, as git colours a diff.
 enum class Colour { kPlain, kBold, kCyan, kRed, kGreen };
 // Makes WriteFileLine colour its lines; until then they are plain.

@@ -137,7 +137,11 @@ class FileFaultTest : public ScratchDirTest {
   //
   // Nothing here stops on the results of a run: on Windows the child that
   // makes run n replays this test up to there without them.
-  void FailEachOperation(void (*mode)(), const Files& before) {
+  //
+  // A faulted run ends with `trouble_exit_code`, which the mode's command
+  // sets for its trouble.
+  void FailEachOperation(void (*mode)(), const Files& before,
+                         int trouble_exit_code = 1) {
     ReplaceDirectory(before);
     RunResult clean = RunInChild(
         [mode] {
@@ -156,7 +160,8 @@ class FileFaultTest : public ScratchDirTest {
     for (int n = 1; n <= LastToFail(operations, kMostOperations) + 1; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
-          [mode, n] {
+          [mode, n, trouble_exit_code] {
+            SetTroubleExitCode(trouble_exit_code);
             SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
             PrepareSave("3");
             mode();
@@ -169,6 +174,7 @@ class FileFaultTest : public ScratchDirTest {
         EXPECT_EQ(DirectoryContents(), after);
       } else {
         ++failed;
+        EXPECT_EQ(run.exit_code, trouble_exit_code);
         ExpectSurvived(run, clean_lines, before, after);
       }
     }
@@ -181,7 +187,6 @@ class FileFaultTest : public ScratchDirTest {
   void ExpectSurvived(const RunResult& run,
                       const std::vector<std::string>& clean_lines,
                       const Files& before, const Files& after) {
-    EXPECT_EQ(run.exit_code, 1);
     std::vector<std::string> lines = Lines(run.output);
     if (lines.empty()) lines.push_back("<no output>");
     const std::string last = lines.back();
@@ -408,6 +413,22 @@ TEST_F(FileFaultTest, UnderEveryMemoryLimitABuildEndsWithALineOrBuilds) {
 }
 
 #endif
+
+// A diff reads and writes no file: whatever fails ends it with diff's exit
+// code for trouble, and leaves every file as it was.
+TEST_F(FileFaultTest, DiffEndsInTroubleWhereverItFails) {
+  std::vector<std::string> armies = Armies();
+  armies.push_back(ArmyData("fifth"));
+  std::vector<std::string> edited = armies;
+  edited[1] += " and a longer name";
+  edited[4] = ArmyData("fifth, edited");
+  Files before = {{"savegame.3", ArrangedSave(Head(), armies, kTail)}};
+  for (int i = 1; i <= 5; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachOperation([] { DiffArmies(); }, before, 2);
+  EXPECT_EQ(DirectoryContents(), before);
+}
 
 // A write that stores a byte changed reports no failure; only the
 // read-back can tell. Each file operation of a build in turn is picked:

@@ -156,10 +156,13 @@ void RestoreTerminal() {
 }
 
 void ClearScreen() {
-  if (OutputIsTerminal()) pending_console_output.append("\x1b[2J\x1b[H");
+  if (isatty(STDOUT_FILENO)) pending_console_output.append("\x1b[2J\x1b[H");
 }
 
-bool OutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+bool OutputTakesColour() {
+  const ByteString terminal = EnvironmentValue("TERM");
+  return isatty(STDOUT_FILENO) && !terminal.empty() && terminal != "dumb";
+}
 
 // A terminal takes the escape codes.
 bool WriteInWindowColours(Colour, std::string_view) { return false; }

@@ -165,7 +165,8 @@ HANDLE StreamHandle(ConsoleStream stream) {
 
 }  // namespace
 
-bool OutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+// Windows sets no TERM; a console window always shows its colours.
+bool OutputTakesColour() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 bool WriteInWindowColours(Colour colour, std::string_view shown) {
   HANDLE out = StreamHandle(pending_console_stream);
