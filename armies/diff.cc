@@ -27,16 +27,39 @@ TextPieces KeepIn(ByteString& text) {
   };
 }
 
-ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry) {
+// The army's text as the savefile holds it, and the army file's `size`
+// bytes from the open `file`.
+ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry,
+                        FileHandle file, std::int64_t size) {
   ArmyTexts texts;
   texts.army = entry.Number;
   TakeArmyAsItStands(save, entry, texts.record_taken, KeepIn(texts.record));
+  TakeText(file, size, texts.edited_taken, KeepIn(texts.edited));
+  return texts;
+}
+
+// An army file of the first four must fit an army, as for a build.
+ArmyTexts ReadUsedArmy(FileHandle save, const ArmyEntry& entry) {
   const ByteString name = ArmyFileName(entry.Number);
   FileHandle file = OpenInput(name);
-  TakeText(file, ArmyFileSize(file, name), texts.edited_taken,
-           KeepIn(texts.edited));
+  const ArmyTexts texts =
+      ReadArmyTexts(save, entry, file, ArmyFileSize(file, name));
   CloseFile(file);
   return texts;
+}
+
+// One from the fifth on that is too long for an army differs from its
+// army, as a build says.
+bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry) {
+  FileHandle file = OpenInput(ArmyFileName(entry.Number));
+  const std::int64_t size = FileSize(file);
+  bool differs = size > MaxArmyLength;
+  if (!differs) {
+    const ArmyTexts texts = ReadArmyTexts(save, entry, file, size);
+    differs = texts.record != texts.edited;
+  }
+  CloseFile(file);
+  return differs;
 }
 
 // "savegame.3 army 2" against "army3-2.txt".
@@ -56,12 +79,11 @@ bool DiffArmies() {
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number != 0 && entry.Number <= ArmiesBeforeTail) {
-      used.push_back(ReadArmyTexts(save, entry));
+      used.push_back(ReadUsedArmy(save, entry));
     }
   }
   for (const ArmyEntry* entry : UnusedArmyFiles()) {
-    const ArmyTexts texts = ReadArmyTexts(save, *entry);
-    if (texts.record != texts.edited) unused_edited.push_back(entry->Number);
+    if (UnusedArmyDiffers(save, *entry)) unused_edited.push_back(entry->Number);
   }
   CloseFile(save);
   const OriginNote note = OriginNote::Read();

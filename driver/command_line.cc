@@ -62,6 +62,8 @@ constexpr int kDiffTroubleExitCode = 2;
 
 // What the command line asks for, once it has parsed.
 struct Command;
+// A command's option as given: its flag, and the value behind its "=" or
+// the one the flag alone stands for.
 struct GivenOption {
   std::string_view flag;
   ByteString value;
@@ -315,6 +317,16 @@ const Command* SoleCommandTaking(std::string_view flag) {
              JoinText({"unexpected word '", word, "'"}));
 }
 
+// "always, auto or never".
+ByteString InWords(std::span<const std::string_view> values) {
+  ByteString words;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool last = i + 1 == values.size();
+    words = JoinText({words, i == 0 ? "" : (last ? " or " : ", "), values[i]});
+  }
+  return words;
+}
+
 // The command's option that `word` names, "--color" or "--color=never",
 // with its value.
 GivenOption TakeCommandOption(const Command& command, std::string_view word) {
@@ -333,13 +345,8 @@ GivenOption TakeCommandOption(const Command& command, std::string_view word) {
   const std::string_view value = word.substr(sign + 1);
   if (std::find(option->values.begin(), option->values.end(), value) ==
       option->values.end()) {
-    ByteString values;
-    for (std::size_t i = 0; i < option->values.size(); ++i) {
-      const bool last = i + 1 == option->values.size();
-      values = JoinText(
-          {values, i == 0 ? "" : (last ? " or " : ", "), option->values[i]});
-    }
-    FailOnUsage(JoinText({flag, " takes ", values, ", not '", value, "'"}));
+    FailOnUsage(JoinText(
+        {flag, " takes ", InWords(option->values), ", not '", value, "'"}));
   }
   return {option->flag, ByteString(value)};
 }

@@ -168,8 +168,8 @@ void SetTroubleExitCode(int code);
 int TroubleExitCode();
 // The exit code of a run that ends before its work, having written
 // nothing, as one without a savefile to scan: 0, as the tool has always
-// ended so, unless a command set a trouble exit code, which then says that
-// the work is not done.
+// ended so, where the trouble exit code is 1; else the trouble exit code,
+// which then says that the work is not done.
 int NoWorkExitCode();
 
 // --- Process start --------------------------------------------------------

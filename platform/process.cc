@@ -5,7 +5,6 @@
 // and the exit codes of trouble, and the environment.
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -17,11 +16,10 @@ constexpr std::string_view kNothingWritten =
     "vortrane: not enough memory; nothing was written.";
 constexpr std::string_view kNothingWrittenAfter =
     "vortrane: not enough memory; nothing was written after ";
-constexpr int kTroubleExitCode = 1;
-constexpr int kNoWorkExitCode = 0;
+constexpr int kToolsTroubleExitCode = 1;
 
 bool end_program_throws = false;
-std::optional<int> command_trouble_exit_code;
+int trouble_exit_code = kToolsTroubleExitCode;
 
 // The line of a failed allocation, in a buffer of its own: whether files
 // were written, and the last of them.
@@ -47,14 +45,12 @@ std::string_view LackOfMemoryLine() {
 
 }  // namespace
 
-void SetTroubleExitCode(int code) { command_trouble_exit_code = code; }
+void SetTroubleExitCode(int code) { trouble_exit_code = code; }
 
-int TroubleExitCode() {
-  return command_trouble_exit_code.value_or(kTroubleExitCode);
-}
+int TroubleExitCode() { return trouble_exit_code; }
 
 int NoWorkExitCode() {
-  return command_trouble_exit_code.value_or(kNoWorkExitCode);
+  return trouble_exit_code == kToolsTroubleExitCode ? 0 : trouble_exit_code;
 }
 
 ByteString EnvironmentValue(const char* name) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
+#include "platform/platform.h"
 #include "tests/fixture.h"
 
 namespace vortrane {
@@ -178,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         DiffCase{"FifthArmyFileMissing", {{5, std::nullopt}}, kDiff, 0, "",
                  ""},
+        DiffCase{"FifthArmyFileTooLongForAnArmy",
+                 {{5, ArmyData(std::string(65530, 'x'))}},
+                 kDiff,
+                 1,
+                 "army3-5.txt differs from its army, but a build does not use "
+                 "it: the army is copied from savegame.3 as it stands.\n",
+                 ""},
         DiffCase{"FifthArmyFileListedAfterTheDiffs",
                  {{5, ""}, {2, kLfArmyWithE}},
                  kDiff,
@@ -309,6 +318,20 @@ TEST_F(DiffTest, NoColourLeavesAlwaysAsItIs) {
   const ScopedVariable no_colour("NO_COLOR", "1");
   EXPECT_EQ(RunToolWith({"diff", "--color=always", "3"}).output, kColouredE);
   EXPECT_EQ(RunToolWith(kDiff).output, kChangedE);
+}
+
+// Without its work memory a run ends without a word, as ever; a diff's
+// exit code then says that it did not compare, not that nothing differs.
+TEST_F(DiffTest, TooLittleMemoryIsTrouble) {
+  WriteScene();
+  RunResult run = RunInChild(
+      [] {
+        SetLargestFreeBlockForTesting(64527);
+        RunCommandLine({"diff", "3"});
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.output, "");
 }
 
 // The warnings a diff gives are the build's: the same lines in the same
