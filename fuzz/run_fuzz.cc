@@ -426,6 +426,11 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
   }
 }
 
+// The texts a diff reads whole, where the fuzz target diffs: a diff of
+// texts of many lines takes long under the sanitizers and writes a line
+// for each, and the seeds' texts are short.
+constexpr std::size_t kMostDiffedBytes = 4096;
+
 // A diff of the directory as `files` has it writes nothing and ends as
 // diff(1) would: 2 where an army file 1 to 4 is missing or too long for an
 // army, else 1 where an army file differs from its army's data, one from
@@ -437,12 +442,17 @@ void CheckDiff(const std::string& save, const std::string& number,
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
     const auto file = files.find(ArmyName(number, i + 1));
     const bool used = i < 4;
+    const std::string data = DataOf(save, layout.armies[i]);
     if (file == files.end()) {
       trouble = trouble || used;
-    } else if (used && file->second.size() > 65535) {
-      trouble = true;
+    } else if (file->second.size() > 65535) {
+      trouble = trouble || used;
+      differs = true;
+    } else if (file->second.size() > kMostDiffedBytes ||
+               data.size() > kMostDiffedBytes) {
+      return;
     } else {
-      differs = differs || file->second != DataOf(save, layout.armies[i]);
+      differs = differs || file->second != data;
     }
   }
   ResetIndex(number);

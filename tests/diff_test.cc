@@ -364,6 +364,36 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   EXPECT_EQ(TakeSnapshot(), before);
 }
 
+// So many changed lines that the search for the changes takes them in
+// more than one pass still give one hunk of them all, in order.
+TEST_F(DiffTest, ThousandsOfChangedLinesMakeOneHunk) {
+  std::string from;
+  std::string to;
+  for (int i = 0; i < 3000; ++i) {
+    from += "a" + std::to_string(i) + "\n";
+    to += "b" + std::to_string(i) + "\n";
+  }
+  WriteScene();
+  std::vector<std::string> armies = FiveArmies();
+  armies[1] = ArmyData("\n" + from);
+  WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
+  WriteFile("army3-2.txt", ArmyData("\n" + to));
+  std::string expected =
+      "--- savegame.3 army 2\n+++ army3-2.txt\n@@ -1,3001 +1,3001 @@\n"
+      " [MERCA\n";
+  for (const std::string* lines : {&from, &to}) {
+    const char mark = lines == &from ? '-' : '+';
+    for (std::size_t start = 0; start < lines->size();) {
+      const std::size_t end = lines->find('\n', start) + 1;
+      expected += mark + lines->substr(start, end - start);
+      start = end;
+    }
+  }
+  RunResult run = RunToolWith(kDiff);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(SameBytes(run.output, expected));
+}
+
 // A savefile that a build refuses for its layout is diffed all the same,
 // without a word of the refusal.
 TEST_F(DiffTest, ASaveOffTheLayoutIsDiffedWithoutARefusal) {
