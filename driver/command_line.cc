@@ -368,6 +368,10 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     FailOnWord(words[next], options_ended, nullptr,
                JoinText({"unknown command '", words[next], "'"}));
   }
+  // From the command on, trouble ends the run with the command's code.
+  if (request.command->trouble_exit_code != 0) {
+    SetTroubleExitCode(request.command->trouble_exit_code);
+  }
   bool operand_taken = request.command->operand.empty();
   bool help_asked = false;
   for (++next; next < words.size(); ++next) {
@@ -488,9 +492,6 @@ Request Parse(const std::vector<ByteString>& words) {
 void RunCommandLine(const std::vector<ByteString>& words) {
   UseCommandLineConsole();
   const Request request = Parse(words);
-  if (request.command->trouble_exit_code != 0) {
-    SetTroubleExitCode(request.command->trouble_exit_code);
-  }
   if (!request.command->operand.empty() && !NameSave(request.save_number)) {
     FailOnWord(request.save_number, request.options_ended_before_operand,
                request.command,

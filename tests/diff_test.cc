@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@ namespace vortrane {
 namespace {
 
 using Words = std::vector<std::string>;
-using Snapshot = std::map<std::string, std::string>;
 
 // Army 1 as the game writes one: CR LF, tabs and a code page 437 letter
 // (84, ä); army 2 of LF line ends and lines enough for hunks apart.
@@ -37,12 +35,6 @@ void WriteScene() {
   for (std::size_t i = 0; i < armies.size(); ++i) {
     WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
   }
-}
-
-Snapshot TakeSnapshot() {
-  Snapshot files;
-  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
-  return files;
 }
 
 // An army file as the case leaves it: new bytes, or removed.
@@ -75,12 +67,12 @@ TEST_P(DiffCommand, ShowsTheChangesAndWritesNothing) {
       std::filesystem::remove(name);
     }
   }
-  const Snapshot before = TakeSnapshot();
+  const Files before = DirectoryContents();
   RunResult run = RunToolWith(c.words);
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(run.errors, c.errors);
-  EXPECT_EQ(TakeSnapshot(), before);
+  EXPECT_EQ(DirectoryContents(), before);
 }
 
 const Words kDiff = {"diff", "3"};
@@ -320,11 +312,12 @@ TEST_F(DiffTest, NoColourLeavesAlwaysAsItIs) {
   EXPECT_EQ(RunToolWith(kDiff).output, kChangedE);
 }
 
-// Without its work memory a run ends without a word, as ever; a diff's
-// exit code then says that it did not compare, not that nothing differs.
+// Without its work memory a run ends with its line; a diff's exit code
+// then says that it did not compare, not that nothing differs.
 TEST_F(DiffTest, TooLittleMemoryIsTrouble) {
   WriteScene();
-  RunResult run = RunInChild(
+  const Files before = DirectoryContents();
+  RunResult run = RunInChildWithErrors(
       [] {
         SetLargestFreeBlockForTesting(64527);
         RunCommandLine({"diff", "3"});
@@ -332,6 +325,10 @@ TEST_F(DiffTest, TooLittleMemoryIsTrouble) {
       "");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "vortrane: not enough memory for the work buffer; nothing was "
+            "written.\n");
+  EXPECT_EQ(DirectoryContents(), before);
 }
 
 // The warnings a diff gives are the build's: the same lines in the same
@@ -349,7 +346,7 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   WriteFile("army3-2.txt", ArmyData("\nA\nB\nedited\n"));
   WriteFile("army3-3.txt", ArmyData("3 J\xC3\xA4ger"));
   WriteFile("army3-4.txt", ArmyData("4 M\xE4nner"));
-  const Snapshot before = TakeSnapshot();
+  const Files before = DirectoryContents();
   RunResult check = RunToolWith({"check", "3"});
   RunResult diff = RunToolWith(kDiff);
   EXPECT_EQ(check.exit_code, 0);
@@ -361,7 +358,7 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
     EXPECT_NE(diff.errors.find(warning), std::string::npos) << warning;
   }
   EXPECT_EQ(diff.errors, check.errors);
-  EXPECT_EQ(TakeSnapshot(), before);
+  EXPECT_EQ(DirectoryContents(), before);
 }
 
 // So many changed lines that the search for the changes takes them in

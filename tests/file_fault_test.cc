@@ -220,16 +220,17 @@ class FileFaultTest : public ScratchDirTest {
   }
 
   // Runs `run`, a whole run of the program on `before` with `answers` on
-  // its input, once without a
-  // fault, counting its allocations, then with the first, the second, ...
-  // failing. Each faulted run must end with exit code 1 and a line that
-  // says it lacked memory, where warnings go, after what the faultless run
-  // wrote up to there. Where the line says that nothing was written, every
-  // file must be as before; else each as before or as the faultless run
-  // left it, and the file it names as written last as then.
+  // its input, once without a fault, counting its allocations, then with
+  // the first, the second, ... failing. Each faulted run must end with exit
+  // code 1, or where the command sets its own, `exit_code` from the first
+  // run that ends so on, and a line that says it lacked memory, where
+  // warnings go, after what the faultless run wrote up to there. Where the
+  // line says that nothing was written, every file must be as before; else
+  // each as before or as the faultless run left it, and the file it names
+  // as written last as then.
   void FailEachAllocation(const std::function<void()>& run,
                           std::string_view answers, const Files& before,
-                          bool command_line) {
+                          bool command_line, int exit_code = 1) {
     ReplaceDirectory(before);
     RunResult clean = RunInChildWithErrors(
         [run] {
@@ -247,6 +248,8 @@ class FileFaultTest : public ScratchDirTest {
         answers);
     const int allocations = TakeCount(clean.output);
     const Files after = DirectoryContents();
+    // Before the parser has found the command, its code is not known.
+    int expected_exit_code = 1;
     for (int n = 1; n <= LastToFail(allocations, kMostAllocations); ++n) {
       ReplaceDirectory(before);
       RunResult faulted = RunInChildWithErrors(
@@ -257,7 +260,8 @@ class FileFaultTest : public ScratchDirTest {
           answers);
       SCOPED_TRACE("failing allocation " + std::to_string(n) + " of " +
                    std::to_string(allocations));
-      EXPECT_EQ(faulted.exit_code, 1);
+      if (faulted.exit_code == exit_code) expected_exit_code = exit_code;
+      EXPECT_EQ(faulted.exit_code, expected_exit_code);
       if (command_line) {
         EXPECT_TRUE(clean.output.starts_with(faulted.output)) << faulted.output;
         ExpectEndedForLackOfMemory(faulted.errors, clean.errors, before, after);
@@ -266,6 +270,7 @@ class FileFaultTest : public ScratchDirTest {
       }
     }
     EXPECT_GT(allocations, 0) << "no allocation was counted";
+    EXPECT_EQ(expected_exit_code, exit_code);
     std::cout << allocations << " failed allocations ended the run\n";
   }
 
@@ -346,6 +351,19 @@ TEST_F(FileFaultTest, RebuildEndsWithALineWhereverMemoryFails) {
     before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
   }
   FailEachAllocation([] { RunCommandLine({"build", "3"}); }, "", before, true);
+}
+
+// A diff writes nothing, and ends with its exit code for trouble.
+TEST_F(FileFaultTest, DiffEndsWithALineWhereverMemoryFails) {
+  std::vector<std::string> edited = Armies();
+  edited[1] += "\nand a line more";
+  Files before = {{"savegame.3", ArrangedSave("h", Armies(), kTail)}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachAllocation([] { RunCommandLine({"diff", "3"}); }, "", before, true,
+                     2);
+  EXPECT_EQ(DirectoryContents(), before);
 }
 
 // AddressSanitizer takes far more address space than any limit here leaves,

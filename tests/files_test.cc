@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase{"Build", {"build", "3"}, "", true},
                       LeftoverCase{"Dialogue", {}, "\n3\nb\n", true},
                       LeftoverCase{"Check", {"check", "3"}, "", false},
+                      LeftoverCase{"Diff", {"diff", "3"}, "", false},
                       LeftoverCase{"Show", {"show", "3"}, "", false},
                       LeftoverCase{"List", {"list"}, "", false},
                       LeftoverCase{"Help", {"--help"}, "", false}),
