@@ -28,13 +28,16 @@ void AllocateWorkBuffer() {
   if (WorkBuffer == nullptr) EndForLackOfMemory(kNoWorkMemory);
 }
 
-// The modes that write files first clear away the temporary files of runs
+// Only the modes that write files clear away the temporary files of runs
 // killed before they could; a check, a map and a diff change no file at all.
+bool WritesFiles(Work work) {
+  return work == Work::kExtract || work == Work::kBuild ||
+         work == Work::kForcedBuild;
+}
+
 // Returns the exit code of the work done.
 int DoWork(Work work) {
-  if (work != Work::kCheck && work != Work::kShow && work != Work::kDiff) {
-    RemoveLeftoverOutputs();
-  }
+  if (WritesFiles(work)) RemoveLeftoverOutputs();
   switch (work) {
     case Work::kExtract:
       ExtractArmies();
