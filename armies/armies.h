@@ -1,5 +1,6 @@
 // Army records: the savefile layout, the index of the army records found in
-// the chosen savefile, and the work of the two modes.
+// the chosen savefile, and the work on them: the two modes, the check and
+// the diff.
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
@@ -123,7 +124,7 @@ struct LayoutFault {
 // REQUIRES: ClassifyEntries has run.
 std::optional<LayoutFault> FindLayoutFault(FileHandle save);
 
-// --- The two modes ----------------------------------------------------------
+// --- The work on the armies --------------------------------------------------
 
 // Writes the data of every valid record to its army file, and notes where
 // each came from; a savefile without a valid record ends the run.
@@ -138,6 +139,11 @@ void BuildSave(OffLayout off_layout);
 // All that a build checks and warns of, on a scratch "savegame.x" that is
 // removed again: every file stays as it was.
 void CheckBuild();
+// Writes a unified diff of each of the first four armies' data against its
+// army file where the two differ, with the build's warnings of the army
+// files, then a line for each army file from the fifth on that differs.
+// Returns whether any army file differs. Writes no file.
+bool DiffArmies();
 
 }  // namespace vortrane
 

@@ -1,14 +1,18 @@
-// What the files of build mode tell one another: the tests of an edited army
-// file, and the read-back of "savegame.x" before it replaces anything. Not
-// for use outside armies/.
+// What the files of build mode tell one another: how a build reads an army
+// and its army file, the tests of an edited army file, and the read-back of
+// "savegame.x" before it replaces anything. A check and a diff read and
+// warn as a build does. Not for use outside armies/.
 #ifndef VORTRANE_ARMIES_BUILD_H_
 #define VORTRANE_ARMIES_BUILD_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "armies/armies.h"
+#include "armies/origin.h"
 
 namespace vortrane {
 
@@ -63,6 +67,35 @@ struct TextTraits {
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
                         const TextTraits& edited);
 
+// --- An army and its army file, as a build reads them --------------------------
+
+// A text as a build takes it in: its traits and its sum.
+struct TakenText {
+  TextTraits traits;
+  TextSum sum;
+};
+// Takes each piece of a text as it passes through the work buffer.
+using TextPieces = std::function<void(const std::uint8_t*, std::size_t)>;
+
+// Reads `count` bytes from the open file's position through the work
+// buffer, noting them in `text` and handing each piece to `take`.
+void TakeText(FileHandle file, std::int64_t count, TakenText& text,
+              const TextPieces& take);
+// The army's text as the open savefile holds it: as many bytes as its
+// length gives and the file holds.
+void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
+                        TakenText& record, const TextPieces& take);
+// The size of an open army file, which must fit a record's length field.
+std::int64_t ArmyFileSize(FileHandle army, const ByteString& name);
+// Warns, a line each, of what a build warns of where it takes the army
+// file of `army`, which holds `edited`, for the army's `record` in the
+// savefile: where the file came from by `note`, and what an editor seems
+// to have done to it. Returns whether it warned of where the file came
+// from; where it did not, a build notes the file as used for this
+// savefile.
+bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
+                    const TakenText& record, const TakenText& edited);
+
 // The savefile's own pad byte between the armies `before` and `next`, where
 // it holds one; else PadByte. A build writes it where it pads before `next`.
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
@@ -71,6 +104,12 @@ std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
 // Warns, a line each, of the army files from the fifth on that differ from
 // their armies or cannot be read: a build does not use them.
 void WarnOfUnusedEdits();
+// The armies from the fifth on whose army files the directory holds, in
+// any letter case, as an army file is opened.
+std::vector<const ArmyEntry*> UnusedArmyFiles();
+// Says that the army file `name` from the fifth on differs from its army,
+// which a build copies as it stands.
+ByteString UnusedEditLine(const ByteString& name);
 
 // --- The read-back -----------------------------------------------------------
 

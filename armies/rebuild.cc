@@ -9,13 +9,13 @@
 //
 // Nothing is written where an army file would not make an army record;
 // what an editor seems to have done to an army file is warned of; and the
-// written file is read back before it replaces anything.
+// written file is read back before it replaces anything. How an army and
+// its army file are read and warned of stands here for the diff as well.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "armies/build.h"
-#include "armies/origin.h"
 
 namespace vortrane {
 namespace {
@@ -29,13 +29,12 @@ struct RebuiltSave {
   FileHandle file;
   WrittenPlan written;
   ArmyPlace armies[ArmiesBeforeTail];
-  // Of each rebuilt army as the savefile holds it: the traits of its text,
+  // Of each rebuilt army as the savefile holds it: its text as taken in,
   // its header, whose army digit and reserved bytes the rebuilt one keeps,
   // and the pad byte before it.
-  TextTraits records[ArmiesBeforeTail];
+  TakenText records[ArmiesBeforeTail];
   std::uint8_t headers[ArmiesBeforeTail][ArmyHeaderSize] = {};
   std::uint8_t pads[ArmiesBeforeTail] = {};
-  TextSum armies_now[ArmiesBeforeTail];
   // Read before the build; it notes each army file used for this savefile.
   OriginNote origin;
   // The last bytes written, as many as kJunctionSize.
@@ -67,17 +66,6 @@ void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
                  std::int64_t offset, std::int64_t count) {
   out.written.AddStretch(name, offset, count);
   CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
-}
-
-// The size of an open army file, which must fit a record's length field.
-std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
-  const std::int64_t size = FileSize(army);
-  if (size > MaxArmyLength) {
-    FailOnFile(name, JoinText({"is ", std::to_string(size),
-                               " bytes long; an army holds at most ",
-                               std::to_string(MaxArmyLength), "."}));
-  }
-  return size;
 }
 
 [[noreturn]] void RefuseBuild(std::string_view reason) {
@@ -131,25 +119,6 @@ void CheckBuildInputs() {
   }
 }
 
-// The traits and the sum of the army's text as the open savefile holds it:
-// as many bytes as its length gives and the file holds.
-void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
-                        TextTraits& traits, TextSum& sum) {
-  const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
-  std::int64_t count =
-      std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
-  sum.size = count;
-  SetPosition(save, data_start);
-  while (count > 0) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
-    ReadExactly(save, WorkBuffer, chunk);
-    traits.Note(WorkBuffer, chunk);
-    sum.checksum.Add(WorkBuffer, chunk);
-    count -= static_cast<std::int64_t>(chunk);
-  }
-}
-
 // Copies the head, and takes what the armies are rebuilt from while the
 // savefile is open for it.
 void WriteHead(RebuiltSave& out, FileHandle save) {
@@ -163,28 +132,12 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
     const ArmyEntry& entry = ArmyTable[position];
     if (!IsRebuilt(entry)) continue;
     const int army = entry.Number - 1;
-    TakeArmyAsItStands(save, entry, out.records[army], out.armies_now[army]);
+    TakeArmyAsItStands(save, entry, out.records[army], {});
     SetPosition(save, entry.Offset);
     ReadExactly(save, out.headers[army], ArmyHeaderSize);
     out.pads[army] =
         before != nullptr ? SavedPadByteBefore(save, *before, entry) : PadByte;
     before = &entry;
-  }
-}
-
-// Copies the army file's text to the output through the work buffer,
-// noting its traits and its sum on the way.
-void CopyArmyText(RebuiltSave& out, FileHandle army, const ByteString& name,
-                  TextTraits& traits, TextSum& sum) {
-  out.written.AddStretch(name, 0, sum.size);
-  for (std::int64_t count = sum.size; count > 0;) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
-    ReadExactly(army, WorkBuffer, chunk);
-    traits.Note(WorkBuffer, chunk);
-    sum.checksum.Add(WorkBuffer, chunk);
-    Write(out, WorkBuffer, chunk);
-    count -= static_cast<std::int64_t>(chunk);
   }
 }
 
@@ -206,17 +159,18 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   header[ArmyLengthOffset] = static_cast<std::uint8_t>(size & 0xFF);
   header[ArmyLengthOffset + 1] = static_cast<std::uint8_t>(size >> 8);
   Emit(out, header, ArmyHeaderSize);
-  TextTraits edited;
-  TextSum text;
-  text.size = size;
-  CopyArmyText(out, army, name, edited, text);
+  out.written.AddStretch(name, 0, size);
+  TakenText edited;
+  TakeText(army, size, edited,
+           [&out](const std::uint8_t* piece, std::size_t count) {
+             Write(out, piece, count);
+           });
   CloseFile(army);
-  const TextSum& now = out.armies_now[army_index];
-  if (!WarnOfOrigin(out.origin, entry.Number, text, now)) {
-    out.origin.Put(
-        {entry.Number, SaveName, now.checksum.value, text.checksum.value});
+  const TakenText& record = out.records[army_index];
+  if (!WarnOfArmyFile(out.origin, entry.Number, record, edited)) {
+    out.origin.Put({entry.Number, SaveName, record.sum.checksum.value,
+                    edited.sum.checksum.value});
   }
-  WarnOfEditorDamage(name, out.records[army_index], edited);
   if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
     WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
                         " on are not used: those armies stand in the part of "
@@ -339,6 +293,47 @@ OriginNote Build(void (*finish)(FileHandle), OffLayout off_layout) {
 }
 
 }  // namespace
+
+void TakeText(FileHandle file, std::int64_t count, TakenText& text,
+              const TextPieces& take) {
+  text.sum.size = count;
+  while (count > 0) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, WorkBufferSize));
+    ReadExactly(file, WorkBuffer, chunk);
+    text.traits.Note(WorkBuffer, chunk);
+    text.sum.checksum.Add(WorkBuffer, chunk);
+    if (take) take(WorkBuffer, chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
+}
+
+void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
+                        TakenText& record, const TextPieces& take) {
+  const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
+  SetPosition(save, data_start);
+  TakeText(save,
+           std::clamp<std::int64_t>(FileSize(save) - data_start, 0,
+                                    entry.Length),
+           record, take);
+}
+
+std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
+  const std::int64_t size = FileSize(army);
+  if (size > MaxArmyLength) {
+    FailOnFile(name, JoinText({"is ", std::to_string(size),
+                               " bytes long; an army holds at most ",
+                               std::to_string(MaxArmyLength), "."}));
+  }
+  return size;
+}
+
+bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
+                    const TakenText& record, const TakenText& edited) {
+  const bool warned = WarnOfOrigin(note, army, edited.sum, record.sum);
+  WarnOfEditorDamage(ArmyFileName(army), record.traits, edited.traits);
+  return warned;
+}
 
 // The origin note follows savegame.x, which is then in place already.
 void BuildSave(OffLayout off_layout) {

@@ -1,6 +1,7 @@
 // The army files from the fifth on, which a build does not use: their
 // armies lie in the tail and are copied as they stand, so an edit in one
-// would vanish without a word. Each that differs from its army is named.
+// would vanish without a word. A build names each that differs from its
+// army, a diff lists it.
 #include <algorithm>
 #include <cstring>
 
@@ -49,25 +50,41 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void WarnOfUnusedEdits() {
+std::vector<const ArmyEntry*> UnusedArmyFiles() {
   // The names as the directory has them, in any letter case, as an army
   // file is opened.
   const std::vector<ByteString> present =
       FindFiles(JoinText({"army", ArmyFilePrefix}));
-  FileHandle save = OpenInput(SaveName);
+  std::vector<const ArmyEntry*> unused;
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number <= ArmiesBeforeTail) continue;
     const ByteString name = ArmyFileName(entry.Number);
-    if (std::none_of(present.begin(), present.end(),
-                     [&](const ByteString& p) { return SameName(p, name); })) {
-      continue;
+    if (std::any_of(present.begin(), present.end(),
+                    [&](const ByteString& p) { return SameName(p, name); })) {
+      unused.push_back(&entry);
     }
+  }
+  return unused;
+}
+
+ByteString UnusedEditLine(const ByteString& name) {
+  return JoinText({name,
+                   " differs from its army, but a build does not use it: the "
+                   "army is copied from ",
+                   SaveName, " as it stands."});
+}
+
+void WarnOfUnusedEdits() {
+  const std::vector<const ArmyEntry*> unused = UnusedArmyFiles();
+  FileHandle save = OpenInput(SaveName);
+  for (const ArmyEntry* entry : unused) {
+    const ByteString name = ArmyFileName(entry->Number);
     FileHandle file;
     bool readable = TryOpenInput(name, &file);
     bool differs = false;
     if (readable) {
-      differs = Differs(save, entry, file, &readable);
+      differs = Differs(save, *entry, file, &readable);
       CloseFile(file);
     }
     if (!readable) {
@@ -76,10 +93,7 @@ void WarnOfUnusedEdits() {
                                  "it: its army is copied from ",
                                  SaveName, " as it stands."}));
     } else if (differs) {
-      WriteWarningLine(JoinText({"Warning: ", name,
-                                 " differs from its army, but a build does "
-                                 "not use it: the army is copied from ",
-                                 SaveName, " as it stands."}));
+      WriteWarningLine(JoinText({"Warning: ", UnusedEditLine(name)}));
     }
   }
   CloseFile(save);

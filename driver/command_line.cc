@@ -26,10 +26,16 @@ constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 
+constexpr char kValueSign = '=';
+constexpr std::string_view kValueShown = "[=WHEN]";
+
 // An option of one command, which stands after the command's name.
 struct CommandOption {
   std::string_view flag;
   std::string_view summary;
+  // For an option that takes a value behind an "=", the values it takes;
+  // the flag alone stands for the first.
+  std::span<const std::string_view> values = {};
 };
 
 constexpr CommandOption kForceOption = {
@@ -41,21 +47,50 @@ constexpr CommandOption kJsonOption = {
     "--json", "print the same as one JSON document, for a script"};
 constexpr CommandOption kJsonOptions[] = {kJsonOption};
 
+constexpr std::string_view kColourAlways = "always";
+constexpr std::string_view kColourAuto = "auto";
+constexpr std::string_view kColourValues[] = {kColourAlways, kColourAuto,
+                                              "never"};
+constexpr CommandOption kColourOption = {
+    "--color",
+    "colour it: auto on a terminal (the default), always (the flag alone) "
+    "or never",
+    kColourValues};
+constexpr CommandOption kDiffOptions[] = {kColourOption};
+// As diff(1): 1 says that files differ, 2 that something went wrong.
+constexpr int kDiffTroubleExitCode = 2;
+
 // What the command line asks for, once it has parsed.
 struct Command;
+// A command's option as given: its flag, and the value behind its "=" or
+// the one the flag alone stands for.
+struct GivenOption {
+  std::string_view flag;
+  ByteString value;
+};
 struct Request {
   const Command* command = nullptr;
   ByteString save_number;
-  // The command's own options given, as their flags.
-  std::vector<std::string_view> command_options;
+  // The command's own options given, in the order typed.
+  std::vector<GivenOption> command_options;
   ByteString directory;
   bool directory_given = false;
   // After a "--", no word is taken for an option.
   bool options_ended_before_operand = false;
 
   bool Given(const CommandOption& option) const {
-    return std::find(command_options.begin(), command_options.end(),
-                     option.flag) != command_options.end();
+    return std::any_of(
+        command_options.begin(), command_options.end(),
+        [&](const GivenOption& given) { return given.flag == option.flag; });
+  }
+  // The value given last, or `otherwise` where the option is not given.
+  std::string_view ValueOf(const CommandOption& option,
+                           std::string_view otherwise) const {
+    for (auto given = command_options.rbegin();
+         given != command_options.rend(); ++given) {
+      if (given->flag == option.flag) return given->value;
+    }
+    return otherwise;
   }
 };
 
@@ -67,7 +102,20 @@ struct Command {
   std::span<const CommandOption> options;
   // Runs once the save, where there is one, is named.
   void (*run)(const Request& request);
+  // Where the command's exit codes mean more than success and failure, its
+  // code for trouble; 0 leaves the tool's.
+  int trouble_exit_code = 0;
 };
+
+// Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
+// is set and not empty; or always, or never.
+void ChooseColour(std::string_view when) {
+  const bool automatic =
+      OutputTakesColour() && EnvironmentValue("NO_COLOR").empty();
+  if (when == kColourAlways || (when == kColourAuto && automatic)) {
+    UseColour();
+  }
+}
 
 constexpr Command kCommands[] = {
     {"extract", kSaveOperand,
@@ -85,6 +133,14 @@ constexpr Command kCommands[] = {
     {"check", kSaveOperand, "check all that build N checks, and change no file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
+    {"diff", kSaveOperand,
+     "show how the army files differ from their armies in savegame.N",
+     kDiffOptions,
+     [](const Request& request) {
+       ChooseColour(request.ValueOf(kColourOption, kColourAuto));
+       RunOnSave([] { return Work::kDiff; });
+     },
+     kDiffTroubleExitCode},
     {"show", kSaveOperand,
      "show where the records of savegame.N lie, and write nothing",
      kJsonOptions,
@@ -116,14 +172,25 @@ constexpr Option kVersionOption = {"--version", "--version",
                                    "show the version and end"};
 constexpr Option kOptions[] = {kDirectoryOption, kHelpOption, kVersionOption};
 
-// The help's two tables, each in columns wide enough for its longest entry.
+// A command's option as the help shows it: "--color[=WHEN]".
+ByteString OptionShown(const CommandOption& option) {
+  return JoinText({option.flag, option.values.empty() ? "" : kValueShown});
+}
+
+// The help's two tables, each in columns wide enough for its longest entry;
+// a command's options stand under it, further in.
 [[noreturn]] void WriteHelp() {
   WriteLine(kUsageLine);
   WriteLine(kNoCommandLine);
+  constexpr std::size_t kOptionIndent = 2;
   std::size_t command_width = 0;
   for (const Command& command : kCommands) {
     command_width = std::max(command_width,
                              command.name.size() + 1 + command.operand.size());
+    for (const CommandOption& option : command.options) {
+      command_width = std::max(command_width,
+                               kOptionIndent + OptionShown(option).size());
+    }
   }
   WriteLine("");
   WriteLine("Commands, each with its own options after it:");
@@ -132,8 +199,8 @@ constexpr Option kOptions[] = {kDirectoryOption, kHelpOption, kVersionOption};
     left.resize(command_width + 2, ' ');
     WriteLine(JoinText({"  ", left, command.summary}));
     for (const CommandOption& option : command.options) {
-      ByteString flag(option.flag);
-      flag.resize(command_width, ' ');
+      ByteString flag = OptionShown(option);
+      flag.resize(command_width - kOptionIndent + 2, ' ');
       WriteLine(JoinText({"    ", flag, option.summary}));
     }
   }
@@ -173,19 +240,6 @@ bool NamesAnOption(std::string_view word) {
           (word[1] >= 'A' && word[1] <= 'Z'));
 }
 
-// An option where the word stands, else `otherwise`.
-[[noreturn]] void FailOnWord(std::string_view word, bool options_ended,
-                             std::string_view otherwise) {
-  if (!options_ended && NamesAnOption(word)) {
-    FailOnUsage(JoinText({"unknown option '", word, "'"}));
-  }
-  FailOnUsage(otherwise);
-}
-
-[[noreturn]] void FailOnExtraWord(std::string_view word, bool options_ended) {
-  FailOnWord(word, options_ended, JoinText({"unexpected word '", word, "'"}));
-}
-
 const Command* FindCommand(std::string_view name) {
   for (const Command& command : kCommands) {
     if (command.name == name) return &command;
@@ -194,11 +248,107 @@ const Command* FindCommand(std::string_view name) {
 }
 
 const CommandOption* FindCommandOption(const Command& command,
-                                       std::string_view word) {
+                                       std::string_view flag) {
   for (const CommandOption& option : command.options) {
-    if (option.flag == word) return &option;
+    if (option.flag == flag) return &option;
   }
   return nullptr;
+}
+
+// "--color" of "--color=never".
+std::string_view FlagOf(std::string_view word) {
+  return word.substr(0, word.find(kValueSign));
+}
+
+bool IsToolOption(std::string_view flag) {
+  for (const Option& option : kOptions) {
+    for (std::string_view flags = option.flags; !flags.empty();) {
+      const std::size_t comma = flags.find(',');
+      if (flags.substr(0, comma) == flag) return true;
+      flags = comma == flags.npos ? "" : flags.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
+// The one command that takes `flag`; none where no command or several do.
+const Command* SoleCommandTaking(std::string_view flag) {
+  const Command* found = nullptr;
+  for (const Command& command : kCommands) {
+    if (FindCommandOption(command, flag) == nullptr) continue;
+    if (found != nullptr) return nullptr;
+    found = &command;
+  }
+  return found;
+}
+
+// An option that the tool does not take where it stands, before the
+// command or after `command`: the line says where it belongs, where that is
+// one place. An option that several commands take, as --json, stays
+// unknown, as no one command is its place.
+[[noreturn]] void FailOnOption(std::string_view word, const Command* command) {
+  const std::string_view flag = FlagOf(word);
+  const Command* owner = SoleCommandTaking(flag);
+  if (owner != nullptr && owner != command) {
+    FailOnUsage(command == nullptr
+                    ? JoinText({"'", word, "' is an option of ", owner->name,
+                                ": it stands after the command"})
+                    : JoinText({"'", word, "' is an option of ", owner->name,
+                                ", not of ", command->name}));
+  }
+  if (command != nullptr && IsToolOption(flag)) {
+    FailOnUsage(JoinText({"'", word, "' is an option of ", kProgramName,
+                          ": it stands before the command"}));
+  }
+  FailOnUsage(JoinText({"unknown option '", word, "'"}));
+}
+
+// An option where the word stands, else `otherwise`.
+[[noreturn]] void FailOnWord(std::string_view word, bool options_ended,
+                             const Command* command,
+                             std::string_view otherwise) {
+  if (!options_ended && NamesAnOption(word)) FailOnOption(word, command);
+  FailOnUsage(otherwise);
+}
+
+[[noreturn]] void FailOnExtraWord(std::string_view word, bool options_ended,
+                                  const Command* command) {
+  FailOnWord(word, options_ended, command,
+             JoinText({"unexpected word '", word, "'"}));
+}
+
+// "always, auto or never".
+ByteString InWords(std::span<const std::string_view> values) {
+  ByteString words;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool last = i + 1 == values.size();
+    words = JoinText({words, i == 0 ? "" : (last ? " or " : ", "), values[i]});
+  }
+  return words;
+}
+
+// The command's option that `word` names, "--color" or "--color=never",
+// with its value.
+GivenOption TakeCommandOption(const Command& command, std::string_view word) {
+  const std::size_t sign = word.find(kValueSign);
+  const std::string_view flag = FlagOf(word);
+  const CommandOption* option = FindCommandOption(command, flag);
+  if (option == nullptr) FailOnOption(word, &command);
+  if (sign != word.npos && option->values.empty()) {
+    FailOnUsage(JoinText({flag, " takes no value"}));
+  }
+  if (sign == word.npos) {
+    return {option->flag, ByteString(option->values.empty()
+                                         ? std::string_view()
+                                         : option->values.front())};
+  }
+  const std::string_view value = word.substr(sign + 1);
+  if (std::find(option->values.begin(), option->values.end(), value) ==
+      option->values.end()) {
+    FailOnUsage(JoinText(
+        {flag, " takes ", InWords(option->values), ", not '", value, "'"}));
+  }
+  return {option->flag, ByteString(value)};
 }
 
 // The words the parser leaves, in the order typed: an unknown option, the
@@ -215,8 +365,12 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   if (next == words.size()) FailOnUsage("a command is required");
   request.command = FindCommand(words[next]);
   if (request.command == nullptr) {
-    FailOnWord(words[next], options_ended,
+    FailOnWord(words[next], options_ended, nullptr,
                JoinText({"unknown command '", words[next], "'"}));
+  }
+  // From the command on, trouble ends the run with the command's code.
+  if (request.command->trouble_exit_code != 0) {
+    SetTroubleExitCode(request.command->trouble_exit_code);
   }
   bool operand_taken = request.command->operand.empty();
   bool help_asked = false;
@@ -227,13 +381,10 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     } else if (!options_ended && (word == "-h" || word == "--help")) {
       help_asked = true;
     } else if (!options_ended && NamesAnOption(word)) {
-      const CommandOption* option = FindCommandOption(*request.command, word);
-      if (option == nullptr) {
-        FailOnUsage(JoinText({"unknown option '", word, "'"}));
-      }
-      request.command_options.push_back(option->flag);
+      request.command_options.push_back(
+          TakeCommandOption(*request.command, word));
     } else if (operand_taken) {
-      FailOnExtraWord(word, options_ended);
+      FailOnExtraWord(word, options_ended, request.command);
     } else {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
@@ -273,7 +424,7 @@ void RefuseWordsBeside(const std::vector<std::string>& words) {
     if (!options_ended && word == kEndOfOptions) {
       options_ended = true;
     } else {
-      FailOnExtraWord(word, options_ended);
+      FailOnExtraWord(word, options_ended, nullptr);
     }
   }
 }
@@ -343,6 +494,7 @@ void RunCommandLine(const std::vector<ByteString>& words) {
   const Request request = Parse(words);
   if (!request.command->operand.empty() && !NameSave(request.save_number)) {
     FailOnWord(request.save_number, request.options_ended_before_operand,
+               request.command,
                JoinText({"'", request.save_number,
                          "' is not a save number: digits, or $ and "
                          "hexadecimal digits, with an optional sign"}));

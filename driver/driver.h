@@ -24,11 +24,19 @@ extern ByteString SaveNumberText;
 
 // A forced build takes a savefile off the layout a build relies on with a
 // warning, where the others refuse it.
-enum class Work { kExtract, kBuild, kForcedBuild, kCheck, kShow, kShowJson };
+enum class Work {
+  kExtract,
+  kBuild,
+  kForcedBuild,
+  kCheck,
+  kShow,
+  kShowJson,
+  kDiff
+};
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
 // nothing set, for an invalid one; a valid one too long to name a savefile
-// ends the run with a warning and exit code 1.
+// ends the run with a warning and the trouble exit code.
 bool NameSave(std::string_view typed);
 // Scans SaveName for the army tags, entering each in the army index.
 void FindArmyTags();

@@ -19,6 +19,8 @@ constexpr std::string_view kCheckPassed =
     "A build would write savegame.x; nothing was written.";
 constexpr std::string_view kNoWorkMemory =
     "vortrane: not enough memory for the work buffer; nothing was written.";
+// As diff(1) says that its files differ.
+constexpr int kDifferExitCode = 1;
 
 void AllocateWorkBuffer() {
   if (LargestFreeBlock() < kWorkMemoryNeeded) EndForLackOfMemory(kNoWorkMemory);
@@ -26,10 +28,16 @@ void AllocateWorkBuffer() {
   if (WorkBuffer == nullptr) EndForLackOfMemory(kNoWorkMemory);
 }
 
-// The modes that write files first clear away the temporary files of runs
-// killed before they could; a check and a map change no file at all.
-void DoWork(Work work) {
-  if (work != Work::kCheck && work != Work::kShow) RemoveLeftoverOutputs();
+// Only the modes that write files clear away the temporary files of runs
+// killed before they could; a check, a map and a diff change no file at all.
+bool WritesFiles(Work work) {
+  return work == Work::kExtract || work == Work::kBuild ||
+         work == Work::kForcedBuild;
+}
+
+// Returns the exit code of the work done.
+int DoWork(Work work) {
+  if (WritesFiles(work)) RemoveLeftoverOutputs();
   switch (work) {
     case Work::kExtract:
       ExtractArmies();
@@ -50,7 +58,10 @@ void DoWork(Work work) {
     case Work::kShowJson:
       ShowSaveMapJson();
       break;
+    case Work::kDiff:
+      return DiffArmies() ? kDifferExitCode : 0;
   }
+  return 0;
 }
 
 }  // namespace
@@ -64,7 +75,7 @@ bool NameSave(std::string_view typed) {
         JoinText({"The save number is too long: a savefile's "
                   "name holds at most ",
                   std::to_string(kMaxTextLength), " characters."}));
-    EndProgram(1);
+    EndProgram(TroubleExitCode());
   }
   SaveNumberText = number;
   ArmyFilePrefix[0] = SaveNumberText[0];
@@ -86,10 +97,10 @@ void RunOnSave(const std::function<Work()>& choose_work) {
   FindArmyTags();
   AllocateWorkBuffer();
   ClassifyEntries();
-  DoWork(choose_work());
+  const int exit_code = DoWork(choose_work());
   ReleaseBlock(WorkBuffer);
   WorkBuffer = nullptr;
-  EndProgram(0);
+  EndProgram(exit_code);
 }
 
 }  // namespace vortrane

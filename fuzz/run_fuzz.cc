@@ -7,7 +7,9 @@
 // layout, independently of the program's own code. Where the input makes a
 // file operation fail, the run must end with exit code 1 and every file must
 // be as it was or as the rules give, unless the operation was the reading
-// of the origin note, whose failure the run passes over. After an extraction without a fault,
+// of the origin note, whose failure the run passes over. After a run
+// without a fault, a diff of the directory must end as the rules give and
+// write nothing. After an extraction without a fault,
 // a build from the army files it wrote must give the savefile back byte
 // for byte, or refuse and write nothing: a property that restates no rule
 // at all.
@@ -261,14 +263,27 @@ void ResetIndex(const std::string& number) {
   SaveName = JoinText({SavePrefix, number});
 }
 
-// The driver's steps from the save number on; returns the exit code.
-int RunFromSaveNumber(bool build) {
+int Extract() {
+  ExtractArmies();
+  return 0;
+}
+
+int Build() {
+  BuildSave(OffLayout::kRefuse);
+  return 0;
+}
+
+int Diff() { return DiffArmies() ? 1 : 0; }
+
+// The driver's steps from the save number on, then `work`, which returns
+// the exit code of the work done; returns the exit code.
+int RunFromSaveNumber(int (*work)()) {
   int code = 0;
   try {
     FindArmyTags();
     WorkBuffer = AllocateBlock(WorkBufferSize);
     ClassifyEntries();
-    build ? BuildSave(OffLayout::kRefuse) : ExtractArmies();
+    code = work();
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }
@@ -394,7 +409,7 @@ void CheckDirectory(const Files& expected) {
 void CheckRoundTrip(const std::string& number, const Files& found) {
   const std::string& save = found.at("savegame." + number);
   ResetIndex(number);
-  const int built = RunFromSaveNumber(true);
+  const int built = RunFromSaveNumber(Build);
   if (built == 0) {
     Files rebuilt = found;
     rebuilt[ByteString(RebuiltSaveName)] = save;
@@ -409,6 +424,43 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
     if (built != 1) std::abort();
     CheckDirectory(found);
   }
+}
+
+// The texts a diff reads whole, where the fuzz target diffs: a diff of
+// texts of many lines takes long under the sanitizers and writes a line
+// for each, and the seeds' texts are short.
+constexpr std::size_t kMostDiffedBytes = 4096;
+
+// A diff of the directory as `files` has it writes nothing and ends as
+// diff(1) would: 2 where an army file 1 to 4 is missing or too long for an
+// army, else 1 where an army file differs from its army's data, one from
+// the fifth on where the directory holds it, else 0.
+void CheckDiff(const std::string& save, const std::string& number,
+               const Layout& layout, const Files& files) {
+  bool trouble = false;
+  bool differs = false;
+  for (std::size_t i = 0; i < layout.armies.size(); ++i) {
+    const auto file = files.find(ArmyName(number, i + 1));
+    const bool used = i < 4;
+    const std::string data = DataOf(save, layout.armies[i]);
+    if (file == files.end()) {
+      trouble = trouble || used;
+    } else if (file->second.size() > 65535) {
+      trouble = trouble || used;
+      differs = true;
+    } else if (file->second.size() > kMostDiffedBytes ||
+               data.size() > kMostDiffedBytes) {
+      return;
+    } else {
+      differs = differs || file->second != data;
+    }
+  }
+  ResetIndex(number);
+  SetTroubleExitCode(2);
+  const int code = RunFromSaveNumber(Diff);
+  SetTroubleExitCode(1);
+  if (code != (trouble ? 2 : differs ? 1 : 0)) std::abort();
+  CheckDirectory(files);
 }
 
 }  // namespace
@@ -436,7 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   ResetIndex(number);
   SetFailingFileOperationForTesting(input.failing_operation);
-  const int code = RunFromSaveNumber(input.build);
+  const int code = RunFromSaveNumber(input.build ? Build : Extract);
   const bool failed =
       input.failing_operation != 0 &&
       CountedFileOperationsForTesting() >= input.failing_operation;
@@ -461,6 +513,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (code != (completes ? 0 : 1)) std::abort();
   CheckDirectory(files);
+  CheckDiff(input.save, number, layout, files);
   if (!input.build && completes) CheckRoundTrip(number, files);
   return 0;
 }

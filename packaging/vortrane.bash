@@ -1,6 +1,7 @@
-# Bash completion for vortrane: its options and commands, and after a
-# command that takes a save number, the save numbers of the savefiles in
-# the directory it will work in (the one given with -C, where there is one).
+# Bash completion for vortrane: its options and commands, each command's
+# own options and the values of diff's --color, and after a command that
+# takes a save number, the save numbers of the savefiles in the directory
+# it will work in (the one given with -C, where there is one).
 
 # The save numbers of the savefiles in directory $1, in any letter case.
 _vortrane_save_numbers() {
@@ -69,6 +70,8 @@ _vortrane() {
         ((i++))
         ;;
       --directory=*) _vortrane_dequote "${word#--directory=}" dir ;;
+      # --color=WHEN, split the same way.
+      --color) [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i += 2)) ;;
       -*) ;;
       *) if [[ -z $command ]]; then command=$word; else operand=$word; fi ;;
     esac
@@ -89,8 +92,13 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build check show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract build check diff show list)
     fi
+    return
+  fi
+  if [[ $command == diff && $prev == "=" &&
+        ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
+    _vortrane_matching "$typed" < <(printf '%s\n' auto always never)
     return
   fi
   # A command's own options; "-" alone may begin a save number such as -1.
@@ -98,11 +106,12 @@ _vortrane() {
     case $command in
       build) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
       show | list) _vortrane_matching "$typed" < <(printf '%s\n' --json) ;;
+      diff) _vortrane_matching "$typed" < <(printf '%s\n' --color) ;;
     esac
     return
   fi
   case $command in
-    extract | build | check | show)
+    extract | build | check | diff | show)
       [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
       ;;
   esac

@@ -1,6 +1,8 @@
 // The console's text, the same on every side: field widths, the code page
-// 437 form of every byte written, and typed lines put together a byte at a
-// time so that nothing typed ahead is taken from a later prompt.
+// 437 form of every byte written, the lines of text files in colour, and
+// typed lines put together a byte at a time so that nothing typed ahead is
+// taken from a later prompt.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,7 @@ namespace {
 bool warnings_to_standard_error = false;
 // Until a console is chosen, it is not known where the run's lines belong.
 bool console_chosen = false;
+bool colour_in_use = false;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -25,6 +28,25 @@ void WritePadding(std::size_t text_length, int width) {
     pending_console_output.append(static_cast<std::size_t>(width) - text_length,
                                   ' ');
   }
+}
+
+// The escape codes of a colour, as git writes them.
+constexpr std::string_view kColourEnd = "\x1b[m";
+
+std::string_view ColourCode(Colour colour) {
+  switch (colour) {
+    case Colour::kPlain:
+      break;
+    case Colour::kBold:
+      return "\x1b[1m";
+    case Colour::kCyan:
+      return "\x1b[36m";
+    case Colour::kRed:
+      return "\x1b[31m";
+    case Colour::kGreen:
+      return "\x1b[32m";
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,6 +96,27 @@ void WriteLineWithoutMemory(std::string_view line) {
                     line);
 }
 
+void UseColour() { colour_in_use = true; }
+
+void WriteFileLine(Colour colour, std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\t') {
+      shown.push_back(c);
+    } else {
+      AppendCp437AsUtf8(static_cast<std::uint8_t>(c), shown);
+    }
+  }
+  if (!colour_in_use || colour == Colour::kPlain) {
+    pending_console_output.append(shown);
+  } else if (!WriteInWindowColours(colour, shown)) {
+    pending_console_output.append(ColourCode(colour));
+    pending_console_output.append(shown);
+    pending_console_output.append(kColourEnd);
+  }
+  EndLine();
+}
+
 void NoteFailedOutput(std::string_view cause) {
   if (failed_output_cause.empty()) failed_output_cause = cause;
 }
@@ -87,7 +130,7 @@ int ReportFailedOutput(int code) {
   WriteWarningLine(JoinText(
       {"standard output: cannot write: ", cause,
        wrote ? "; the run's files were written all the same." : ""}));
-  return code == 0 ? 1 : code;
+  return std::max(code, TroubleExitCode());
 }
 
 ByteString ReadLine() {

@@ -26,7 +26,7 @@ bool IsLetterOrDigit(char c) {
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteWarningLine(name + ": " + std::string(reason));
-  EndProgram(1);
+  EndProgram(TroubleExitCode());
 }
 
 // An input cut short since it was opened has most often been saved again.

@@ -30,6 +30,10 @@ enum class ConsoleStream { kOutput, kError };
 extern ConsoleStream pending_console_stream;
 // Writes everything the console holds back.
 void FlushConsole();
+// At a Windows console, writes `shown`, console text in UTF-8, in the
+// window's own colours for `colour` and returns true. Elsewhere it returns
+// false, and the console puts escape codes around the text.
+bool WriteInWindowColours(Colour colour, std::string_view shown);
 // Standard output refused the console's text: `cause` says why. A reader
 // that went away, such as head after its lines, is no failure and is not
 // noted: the run goes on as if it read on.

@@ -3,9 +3,10 @@
 // system header.
 //
 // File operations report their own failures: each one that fails writes one
-// line naming the file and what went wrong, and ends the run with exit code 1.
-// Callers therefore never see a failed operation, except through the few
-// Try* forms, which are for places where a failure must not stop the run.
+// line naming the file and what went wrong, and ends the run with the
+// trouble exit code (1 unless a command sets another). Callers therefore
+// never see a failed operation, except through the few Try* forms, which
+// are for places where a failure must not stop the run.
 #ifndef VORTRANE_PLATFORM_PLATFORM_H_
 #define VORTRANE_PLATFORM_PLATFORM_H_
 
@@ -58,6 +59,21 @@ void UseDialogueConsole();
 void WaitForKey();
 // Reads one line; characters past kMaxTextLength are dropped.
 ByteString ReadLine();
+
+// Whether standard output is a terminal that shows colours: on POSIX one
+// whose TERM is set and not "dumb", as git has it; on Windows a console
+// window.
+bool OutputTakesColour();
+// The colours of the tool's own, as git colours a diff.
+enum class Colour { kPlain, kBold, kCyan, kRed, kGreen };
+// Makes WriteFileLine colour its lines; until then they are plain.
+void UseColour();
+// A line of a text file, or one about it, in `colour`. Each byte is shown
+// as WriteText shows it but a tab, which stays a tab, so that the line
+// keeps its columns. No byte of `text` can set a colour: the console sets
+// it, by escape codes where it writes to a pipe or a terminal, by the
+// window's colours at a Windows console.
+void WriteFileLine(Colour colour, std::string_view text);
 
 // --- Files ----------------------------------------------------------------
 // Every name is relative to the current directory.
@@ -145,6 +161,17 @@ void RemoveLeftoverOutputs();
 // before each run it makes in one process.
 void BeginRun();
 
+// The exit code of a run that trouble ends: a file that fails, standard
+// output that takes no more. 1, unless a command whose 1 means something
+// else sets its own, as diff sets 2.
+void SetTroubleExitCode(int code);
+int TroubleExitCode();
+// The exit code of a run that ends before its work, having written
+// nothing, as one without a savefile to scan: 0, as the tool has always
+// ended so, where the trouble exit code is 1; else the trouble exit code,
+// which then says that the work is not done.
+int NoWorkExitCode();
+
 // --- Process start --------------------------------------------------------
 
 // Readies the process for a run; the first call of main(), and of any
@@ -159,9 +186,11 @@ void PrepareProcess();
 // The words of the command line after the program's name, as typed: on
 // Windows in UTF-8 whatever the system's code page.
 std::vector<ByteString> CommandLineWords(int argc, char** argv);
-// Makes `directory` the current directory, or ends the run with exit code 1
-// and a line that names it.
+// Makes `directory` the current directory, or ends the run with the
+// trouble exit code and a line that names it.
 void EnterDirectory(const ByteString& directory);
+// The value of the environment variable `name`; empty where it is not set.
+ByteString EnvironmentValue(const char* name);
 
 // --- Memory ---------------------------------------------------------------
 
@@ -208,11 +237,12 @@ void SetFailingAllocationForTesting(std::uint32_t n);
 // The allocations counted since the last call above.
 std::uint32_t CountedAllocationsForTesting();
 
-// Ends the run for lack of memory, with exit code 1: removes every output
-// not committed, puts the terminal back and writes `line`, a fixed text,
-// where warnings go, and before a console is chosen to standard error,
-// without taking any memory. An object that cannot be allocated ends the
-// run so by itself, with a line that says whether files were written.
+// Ends the run for lack of memory, with the trouble exit code: removes
+// every output not committed, puts the terminal back and writes `line`, a
+// fixed text, where warnings go, and before a console is chosen to
+// standard error, without taking any memory. An object that cannot be
+// allocated ends the run so by itself, with a line that says whether files
+// were written.
 [[noreturn]] void EndForLackOfMemory(std::string_view line);
 
 // --- Process --------------------------------------------------------------

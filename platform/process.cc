@@ -1,7 +1,8 @@
 // The end of the run, the same on every side: the console is written out
 // and every unfinished output removed, then the process ends or, for a
 // harness that runs the program's procedures many times, ProgramEnded is
-// thrown. The end for lack of memory does the same without taking memory.
+// thrown. The end for lack of memory does the same without taking memory;
+// and the exit codes of trouble, and the environment.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,8 +16,10 @@ constexpr std::string_view kNothingWritten =
     "vortrane: not enough memory; nothing was written.";
 constexpr std::string_view kNothingWrittenAfter =
     "vortrane: not enough memory; nothing was written after ";
+constexpr int kToolsTroubleExitCode = 1;
 
 bool end_program_throws = false;
+int trouble_exit_code = kToolsTroubleExitCode;
 
 // The line of a failed allocation, in a buffer of its own: whether files
 // were written, and the last of them.
@@ -42,6 +45,19 @@ std::string_view LackOfMemoryLine() {
 
 }  // namespace
 
+void SetTroubleExitCode(int code) { trouble_exit_code = code; }
+
+int TroubleExitCode() { return trouble_exit_code; }
+
+int NoWorkExitCode() {
+  return trouble_exit_code == kToolsTroubleExitCode ? 0 : trouble_exit_code;
+}
+
+ByteString EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 void SetEndProgramThrowsForTesting(bool throws) { end_program_throws = throws; }
 
 void EndProgram(int code) {
@@ -55,13 +71,13 @@ void EndProgram(int code) {
 // process ends, ends it at once: the line is on its way.
 void EndForLackOfMemory(std::string_view line) {
   static bool ending = false;
-  if (ending) std::_Exit(1);
+  if (ending) std::_Exit(TroubleExitCode());
   ending = true;
   DiscardUnfinishedOutputs();
   RestoreTerminal();
   WriteLineWithoutMemory(line);
   if (end_program_throws) ending = false;
-  EndRun(1);
+  EndRun(TroubleExitCode());
 }
 
 void EndForFailedAllocation() { EndForLackOfMemory(LackOfMemoryLine()); }

@@ -48,7 +48,7 @@ std::int32_t passed_block_end = 0;
 
 [[noreturn]] void StopWithMessage(std::string_view message) {
   WriteWarningLine(message);
-  EndProgram(0);
+  EndProgram(NoWorkExitCode());
 }
 
 // Reads the next bytes directly behind those carried: ScanCarry of them, or

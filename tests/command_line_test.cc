@@ -446,7 +446,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "vortrane: --directory: given more than once"},
         UsageCase{"word_after_help_after_the_command",
                   {"build", "3", "--help", "4"},
-                  "vortrane: unexpected word '4'"}),
+                  "vortrane: unexpected word '4'"},
+        UsageCase{"colour_value",
+                  {"diff", "--color=sometimes", "3"},
+                  "vortrane: --color takes always, auto or never, not "
+                  "'sometimes'"},
+        UsageCase{"empty_colour_value",
+                  {"diff", "3", "--color="},
+                  "vortrane: --color takes always, auto or never, not ''"},
+        UsageCase{"colour_value_as_the_next_word",
+                  {"diff", "--color", "never", "3"},
+                  "vortrane: unexpected word '3'"},
+        UsageCase{"value_for_a_flag",
+                  {"build", "--force=yes", "3"},
+                  "vortrane: --force takes no value"},
+        UsageCase{"command_option_before_the_command",
+                  {"--color=never", "diff", "3"},
+                  "vortrane: '--color=never' is an option of diff: it stands "
+                  "after the command"},
+        UsageCase{"option_of_diff_for_another_command",
+                  {"build", "--color", "3"},
+                  "vortrane: '--color' is an option of diff, not of build"},
+        UsageCase{"tool_option_after_the_command",
+                  {"diff", "-C", ".", "3"},
+                  "vortrane: '-C' is an option of vortrane: it stands before "
+                  "the command"},
+        UsageCase{"tool_option_with_its_value_after_the_command",
+                  {"list", "--directory=."},
+                  "vortrane: '--directory=.' is an option of vortrane: it "
+                  "stands before the command"},
+        UsageCase{"missing_number_for_diff",
+                  {"diff", "--color"},
+                  "vortrane: N is required"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
@@ -458,13 +489,15 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
         run.output.rfind("Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
         0u);
     for (const char* line :
-         {"\n  extract N  ", "\n  check N  ", "\n  -C DIR, --directory DIR  ",
-          "\n  -h, --help  ", "\n  --version  "}) {
+         {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
+          "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
+          "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     // A command's own option on the line right below it.
     for (const auto& [command, option] :
          {std::pair{"\n  build N  ", "\n    --force  "},
+          std::pair{"\n  diff N  ", "\n    --color[=WHEN]  "},
           std::pair{"\n  show N  ", "\n    --json  "},
           std::pair{"\n  list  ", "\n    --json  "}}) {
       const std::size_t at = run.output.find(command);

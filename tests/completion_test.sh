@@ -39,7 +39,7 @@ expect() {
   fi
 }
 
-expect "build check extract list show" vortrane ""
+expect "build check diff extract list show" vortrane ""
 expect "check" vortrane ch
 expect "--directory --help --version -C -h" vortrane -
 expect "--directory" vortrane --d
@@ -47,6 +47,15 @@ expect "+4 12 3" vortrane extract ""
 expect "12" vortrane build 1
 expect "--force" vortrane build --
 expect "12" vortrane build --force 1
+expect "+4 12 3" vortrane diff ""
+expect "--color" vortrane diff --
+expect "--color" vortrane diff --co
+# Bash splits --color=WHEN into three words at the "=".
+expect "always auto never" vortrane diff --color = ""
+expect "always auto" vortrane diff --color = a
+expect "12" vortrane diff --color = never 1
+expect '7 \$1f' vortrane -C saves diff --color ""
+expect "" vortrane diff 3 --color = never ""
 expect "" vortrane extract --
 expect "--json" vortrane show --
 expect "--json" vortrane list --j
@@ -82,7 +91,7 @@ expect "two words" vortrane --directory = tw
 expect "two words" vortrane -C "'tw"
 expect "sub dir" vortrane -C 'sub\ '
 expect "saves/inner" vortrane -C saves/
-expect "build check extract list show" vortrane -C saves ""
+expect "build check diff extract list show" vortrane -C saves ""
 expect "" vortrane -C nowhere extract ""
 # The shell's own settings are as they were.
 if shopt -q nocaseglob || shopt -q nullglob; then

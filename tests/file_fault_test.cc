@@ -137,7 +137,11 @@ class FileFaultTest : public ScratchDirTest {
   //
   // Nothing here stops on the results of a run: on Windows the child that
   // makes run n replays this test up to there without them.
-  void FailEachOperation(void (*mode)(), const Files& before) {
+  //
+  // A faulted run ends with `trouble_exit_code`, which the mode's command
+  // sets for its trouble.
+  void FailEachOperation(void (*mode)(), const Files& before,
+                         int trouble_exit_code = 1) {
     ReplaceDirectory(before);
     RunResult clean = RunInChild(
         [mode] {
@@ -156,7 +160,8 @@ class FileFaultTest : public ScratchDirTest {
     for (int n = 1; n <= LastToFail(operations, kMostOperations) + 1; ++n) {
       ReplaceDirectory(before);
       RunResult run = RunInChild(
-          [mode, n] {
+          [mode, n, trouble_exit_code] {
+            SetTroubleExitCode(trouble_exit_code);
             SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n));
             PrepareSave("3");
             mode();
@@ -169,6 +174,7 @@ class FileFaultTest : public ScratchDirTest {
         EXPECT_EQ(DirectoryContents(), after);
       } else {
         ++failed;
+        EXPECT_EQ(run.exit_code, trouble_exit_code);
         ExpectSurvived(run, clean_lines, before, after);
       }
     }
@@ -181,7 +187,6 @@ class FileFaultTest : public ScratchDirTest {
   void ExpectSurvived(const RunResult& run,
                       const std::vector<std::string>& clean_lines,
                       const Files& before, const Files& after) {
-    EXPECT_EQ(run.exit_code, 1);
     std::vector<std::string> lines = Lines(run.output);
     if (lines.empty()) lines.push_back("<no output>");
     const std::string last = lines.back();
@@ -215,16 +220,17 @@ class FileFaultTest : public ScratchDirTest {
   }
 
   // Runs `run`, a whole run of the program on `before` with `answers` on
-  // its input, once without a
-  // fault, counting its allocations, then with the first, the second, ...
-  // failing. Each faulted run must end with exit code 1 and a line that
-  // says it lacked memory, where warnings go, after what the faultless run
-  // wrote up to there. Where the line says that nothing was written, every
-  // file must be as before; else each as before or as the faultless run
-  // left it, and the file it names as written last as then.
+  // its input, once without a fault, counting its allocations, then with
+  // the first, the second, ... failing. Each faulted run must end with exit
+  // code 1, or where the command sets its own, `exit_code` from the first
+  // run that ends so on, and a line that says it lacked memory, where
+  // warnings go, after what the faultless run wrote up to there. Where the
+  // line says that nothing was written, every file must be as before; else
+  // each as before or as the faultless run left it, and the file it names
+  // as written last as then.
   void FailEachAllocation(const std::function<void()>& run,
                           std::string_view answers, const Files& before,
-                          bool command_line) {
+                          bool command_line, int exit_code = 1) {
     ReplaceDirectory(before);
     RunResult clean = RunInChildWithErrors(
         [run] {
@@ -242,6 +248,8 @@ class FileFaultTest : public ScratchDirTest {
         answers);
     const int allocations = TakeCount(clean.output);
     const Files after = DirectoryContents();
+    // Before the parser has found the command, its code is not known.
+    int expected_exit_code = 1;
     for (int n = 1; n <= LastToFail(allocations, kMostAllocations); ++n) {
       ReplaceDirectory(before);
       RunResult faulted = RunInChildWithErrors(
@@ -252,7 +260,8 @@ class FileFaultTest : public ScratchDirTest {
           answers);
       SCOPED_TRACE("failing allocation " + std::to_string(n) + " of " +
                    std::to_string(allocations));
-      EXPECT_EQ(faulted.exit_code, 1);
+      if (faulted.exit_code == exit_code) expected_exit_code = exit_code;
+      EXPECT_EQ(faulted.exit_code, expected_exit_code);
       if (command_line) {
         EXPECT_TRUE(clean.output.starts_with(faulted.output)) << faulted.output;
         ExpectEndedForLackOfMemory(faulted.errors, clean.errors, before, after);
@@ -261,6 +270,7 @@ class FileFaultTest : public ScratchDirTest {
       }
     }
     EXPECT_GT(allocations, 0) << "no allocation was counted";
+    EXPECT_EQ(expected_exit_code, exit_code);
     std::cout << allocations << " failed allocations ended the run\n";
   }
 
@@ -343,6 +353,19 @@ TEST_F(FileFaultTest, RebuildEndsWithALineWhereverMemoryFails) {
   FailEachAllocation([] { RunCommandLine({"build", "3"}); }, "", before, true);
 }
 
+// A diff writes nothing, and ends with its exit code for trouble.
+TEST_F(FileFaultTest, DiffEndsWithALineWhereverMemoryFails) {
+  std::vector<std::string> edited = Armies();
+  edited[1] += "\nand a line more";
+  Files before = {{"savegame.3", ArrangedSave("h", Armies(), kTail)}};
+  for (int i = 1; i <= 4; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachAllocation([] { RunCommandLine({"diff", "3"}); }, "", before, true,
+                     2);
+  EXPECT_EQ(DirectoryContents(), before);
+}
+
 // AddressSanitizer takes far more address space than any limit here leaves,
 // and Windows has no such limit.
 #if defined(__has_feature)
@@ -408,6 +431,22 @@ TEST_F(FileFaultTest, UnderEveryMemoryLimitABuildEndsWithALineOrBuilds) {
 }
 
 #endif
+
+// A diff reads and writes no file: whatever fails ends it with diff's exit
+// code for trouble, and leaves every file as it was.
+TEST_F(FileFaultTest, DiffEndsInTroubleWhereverItFails) {
+  std::vector<std::string> armies = Armies();
+  armies.push_back(ArmyData("fifth"));
+  std::vector<std::string> edited = armies;
+  edited[1] += " and a longer name";
+  edited[4] = ArmyData("fifth, edited");
+  Files before = {{"savegame.3", ArrangedSave(Head(), armies, kTail)}};
+  for (int i = 1; i <= 5; ++i) {
+    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+  }
+  FailEachOperation([] { DiffArmies(); }, before, 2);
+  EXPECT_EQ(DirectoryContents(), before);
+}
 
 // A write that stores a byte changed reports no failure; only the
 // read-back can tell. Each file operation of a build in turn is picked:

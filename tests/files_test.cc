@@ -199,8 +199,7 @@ TEST_P(Leftovers, OfKilledRunsGoWhereARunWritesFiles) {
   const Names going = TemporaryNames();
   RunResult run = RunToolWith(c.words, c.answers);
   EXPECT_EQ(run.exit_code, 0) << run.errors;
-  EXPECT_EQ(run.output.find(kTemporaryPrefix), std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.output.find(kTemporaryPrefix), std::string::npos) << run.output;
   Names left = going;
   if (c.removes) std::erase(left, killed[0]);
   EXPECT_EQ(TemporaryNames(), left);
@@ -210,13 +209,17 @@ TEST_P(Leftovers, OfKilledRunsGoWhereARunWritesFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Leftovers,
-    ::testing::Values(LeftoverCase{"Extract", {"extract", "3"}, "", true},
-                      LeftoverCase{"Build", {"build", "3"}, "", true},
-                      LeftoverCase{"Dialogue", {}, "\n3\nb\n", true},
-                      LeftoverCase{"Check", {"check", "3"}, "", false},
-                      LeftoverCase{"Show", {"show", "3"}, "", false},
-                      LeftoverCase{"List", {"list"}, "", false},
-                      LeftoverCase{"Help", {"--help"}, "", false}),
+    ::testing::Values(
+        LeftoverCase{"Extract", {"extract", "3"}, "", true},
+        LeftoverCase{"Build", {"build", "3"}, "", true},
+        LeftoverCase{"Dialogue", {}, "\n3\nb\n", true},
+        LeftoverCase{"Check", {"check", "3"}, "", false},
+        LeftoverCase{"Diff", {"diff", "3"}, "", false},
+        LeftoverCase{"Show", {"show", "3"}, "", false},
+        LeftoverCase{"ShowJson", {"show", "--json", "3"}, "", false},
+        LeftoverCase{"ForcedBuild", {"build", "--force", "3"}, "", true},
+        LeftoverCase{"List", {"list"}, "", false},
+        LeftoverCase{"Help", {"--help"}, "", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Copies from the middle of a file, in chunks of a small buffer where the

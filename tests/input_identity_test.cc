@@ -51,7 +51,7 @@ std::string NewBytesOf(const std::string& name) {
   return name == "savegame.3" ? AutoSave() : kNotAnArmy;
 }
 
-enum class Mode { kExtract, kBuild, kCheck };
+enum class Mode { kExtract, kBuild, kCheck, kDiff };
 // Renamed over, the file that a run holds open stays as it was, and the
 // next open finds the new one; Windows refuses it while the file is open.
 // Written in place, the open file takes the new bytes.
@@ -90,10 +90,13 @@ RunResult RunMode(Mode mode, const Replacement* replacement) {
                 if (opens == r.open && moment == r.moment) Replace(r);
               });
         }
+        // As the diff command sets it.
+        if (mode == Mode::kDiff) SetTroubleExitCode(2);
         PrepareSave("3");
         if (mode == Mode::kExtract) ExtractArmies();
         if (mode == Mode::kBuild) BuildSave(OffLayout::kRefuse);
         if (mode == Mode::kCheck) CheckBuild();
+        if (mode == Mode::kDiff) DiffArmies();
       },
       "");
 }
@@ -121,7 +124,8 @@ constexpr Replacing kWrittenInPlace = Replacing::kWrittenInPlace;
 
 // The opens of the savefile: the scan, the classification, then in a build
 // the head, the tail and the read-back of each, in an extraction one per
-// army. An army file is opened for its check, its copy and its read-back.
+// army, in a diff one for every army. An army file is opened for its check,
+// its copy and its read-back; in a diff once.
 const Case kCases[] = {
     {"a build, the savefile between the scan and the classification",
      Mode::kBuild,
@@ -207,6 +211,18 @@ const Case kCases[] = {
      Mode::kExtract,
      {"savegame.3", 4, kOpened, kWrittenInPlace},
      Outcome::kArmiesWrittenBefore},
+    {"a diff, the savefile between the classification and the diff",
+     Mode::kDiff,
+     {"savegame.3", 3, kBefore, kRenamedOver},
+     Outcome::kNothingWritten},
+    {"a diff, the savefile while the diff reads the armies",
+     Mode::kDiff,
+     {"savegame.3", 3, kOpened, kWrittenInPlace},
+     Outcome::kNothingWritten},
+    {"a diff, an army file while the diff reads it",
+     Mode::kDiff,
+     {"army3-2.txt", 1, kOpened, kWrittenInPlace},
+     Outcome::kNothingWritten},
 #ifndef _WIN32
     // What was read stays as it was.
     {"a build, the savefile renamed over once it is read back",
@@ -216,6 +232,10 @@ const Case kCases[] = {
     {"an extraction, the savefile renamed over once the last army is read",
      Mode::kExtract,
      {"savegame.3", 6, kOpened, kRenamedOver},
+     Outcome::kAsOfTheEarlierState},
+    {"a diff, the savefile renamed over once the diff has read it",
+     Mode::kDiff,
+     {"savegame.3", 3, kOpened, kRenamedOver},
      Outcome::kAsOfTheEarlierState},
 #endif
 };
@@ -254,7 +274,7 @@ TEST_F(InputIdentityTest, AFileReplacedDuringARunIsNeverMixedIn) {
       EXPECT_EQ(now, earlier_after);
       continue;
     }
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, c.mode == Mode::kDiff ? 2 : 1);
     std::vector<std::string> lines = Lines(run.output);
     if (lines.empty()) lines.push_back("<no output>");
     EXPECT_EQ(lines.back(), ChangedLine(name, c.outcome));

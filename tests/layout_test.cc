@@ -167,7 +167,8 @@ TEST_F(ScratchDirTest, ForceIsAnOptionOfBuildAlone) {
     RunResult run = RunToolWith({command, "--force", "3"});
     EXPECT_EQ(run.exit_code, 2) << command;
     EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
-              "vortrane: unknown option '--force'")
+              std::string("vortrane: '--force' is an option of build, not of ") +
+                  command)
         << command;
   }
   EXPECT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);

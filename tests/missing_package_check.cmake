@@ -4,6 +4,7 @@
 set(cases
   "libcli11-dev|-DCLI11_INCLUDE_DIR=${SCRATCH}/empty"
   "nlohmann-json3-dev|-DNLOHMANN_JSON_INCLUDE_DIR=${SCRATCH}/empty"
+  "libdtl-dev|-DDTL_INCLUDE_DIR=${SCRATCH}/empty"
   "libgtest-dev|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")

@@ -1,6 +1,6 @@
 // The tool at a real terminal, in a pseudo-terminal: the opening key read
-// without echo and consumed whole, also after a stop, and the terminal's
-// settings given back.
+// without echo and consumed whole, also after a stop, the terminal's
+// settings given back, and a diff in colour.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/fixture.h"
 
@@ -28,12 +29,21 @@ bool EchoesAndWaitsForLines(const termios& settings) {
   return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
 }
 
-// The tool running on the slave side of a pseudo-terminal.
+// An environment variable the tool is started with; a null value unsets it.
+struct Variable {
+  const char* name;
+  const char* value;
+};
+
+// The tool running on the slave side of a pseudo-terminal, with the words
+// of a command line where given, under TERM=xterm and without NO_COLOR
+// unless `environment` says otherwise.
 class TerminalRun {
  public:
   // The terminal's settings are taken before the child exists, so that
   // they are the ones the tool finds, not ones it has switched already.
-  TerminalRun() {
+  explicit TerminalRun(const std::vector<std::string>& words = {},
+                       const std::vector<Variable>& environment = {}) {
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
     initial_settings_ = Settings();
@@ -41,7 +51,22 @@ class TerminalRun {
     if (child_ == 0) {
       close(master_);
       if (login_tty(slave) != 0) std::_Exit(126);
-      execl(VORTRANE_BINARY, VORTRANE_BINARY, static_cast<char*>(nullptr));
+      std::vector<Variable> variables = {{"TERM", "xterm"},
+                                         {"NO_COLOR", nullptr}};
+      variables.insert(variables.end(), environment.begin(), environment.end());
+      for (const Variable& variable : variables) {
+        if (variable.value != nullptr) {
+          setenv(variable.name, variable.value, 1);
+        } else {
+          unsetenv(variable.name);
+        }
+      }
+      std::vector<char*> argv = {const_cast<char*>(VORTRANE_BINARY)};
+      for (const std::string& word : words) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(VORTRANE_BINARY, argv.data());
       std::_Exit(127);
     }
     close(slave);
@@ -220,6 +245,47 @@ TEST_F(TerminalTest, CtrlCAtTheKeyPromptGivesTheTerminalBack) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"savegame.3"});
+}
+
+// At a terminal a diff is in colour, as git's, unless NO_COLOR, a dumb or
+// unnamed terminal or --color=never says otherwise; --color=always
+// outweighs them.
+TEST_F(TerminalTest, ADiffIsInColourUnlessToldOtherwise) {
+  WriteFile("army3-1.txt", ArmyData("one"));
+  for (const char* army : {"2", "3", "4"}) {
+    WriteFile(std::string("army3-") + army + ".txt", ArmyData(army));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<Variable> environment;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"by default", {"diff", "3"}, {}, true},
+      {"with NO_COLOR", {"diff", "3"}, {{"NO_COLOR", "1"}}, false},
+      {"with NO_COLOR empty", {"diff", "3"}, {{"NO_COLOR", ""}}, true},
+      {"at a dumb terminal", {"diff", "3"}, {{"TERM", "dumb"}}, false},
+      {"without TERM", {"diff", "--color=auto", "3"}, {{"TERM", nullptr}},
+       false},
+      {"never", {"diff", "--color=never", "3"}, {}, false},
+      {"always", {"diff", "--color=always", "3"}, {{"NO_COLOR", "1"}}, true},
+  };
+  const std::string no_line_end = "\\ No newline at end of file\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRun run(c.words, c.environment);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.WaitForEnd(), 1);
+    const auto in = [&c](const char* code, const std::string& line) {
+      return c.coloured ? code + line + "\x1b[m\r\n" : line + "\r\n";
+    };
+    EXPECT_EQ(run.output(), in("\x1b[1m", "--- savegame.3 army 1") +
+                                in("\x1b[1m", "+++ army3-1.txt") +
+                                in("\x1b[36m", "@@ -1 +1 @@") +
+                                in("\x1b[31m", "-[MERCA1") + no_line_end +
+                                in("\x1b[32m", "+[MERCAone") + no_line_end);
+  }
 }
 
 }  // namespace

@@ -159,6 +159,14 @@ void ClearScreen() {
   if (isatty(STDOUT_FILENO)) pending_console_output.append("\x1b[2J\x1b[H");
 }
 
+bool OutputTakesColour() {
+  const ByteString terminal = EnvironmentValue("TERM");
+  return isatty(STDOUT_FILENO) && !terminal.empty() && terminal != "dumb";
+}
+
+// A terminal takes the escape codes.
+bool WriteInWindowColours(Colour, std::string_view) { return false; }
+
 void EndLine() {
   pending_console_output.push_back('\n');
   FlushConsole();

@@ -1,7 +1,7 @@
 // The console on Windows. At a console window, text goes out in UTF-16, so
 // that every code page 437 glyph shows whatever code page the window uses,
-// and a key is one key-down event. Piped, the bytes are those of the POSIX
-// side but for CR LF line ends.
+// colours are the window's own, and a key is one key-down event. Piped, the
+// bytes are those of the POSIX side but for CR LF line ends.
 #include <windows.h>
 
 #include <cstdint>
@@ -17,6 +17,13 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kUnmappedCharacter = '?';
+constexpr WORD kForeground =
+    FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
+
+// The window whose colours a line has changed, and the colours it had, for
+// the handler of Ctrl-C to put back.
+HANDLE coloured_window = nullptr;
+WORD window_colours = 0;
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -131,7 +138,51 @@ void ClearConsoleWindow(HANDLE out) {
   SetConsoleCursorPosition(out, origin);
 }
 
+// The colours of `colour` on the window's background; bold is the brighter
+// form of the window's text colour. Every console takes them, where not
+// every one takes escape codes.
+WORD WindowColours(Colour colour, WORD found) {
+  const WORD background = found & static_cast<WORD>(~kForeground);
+  switch (colour) {
+    case Colour::kPlain:
+      break;
+    case Colour::kBold:
+      return found | FOREGROUND_INTENSITY;
+    case Colour::kCyan:
+      return background | FOREGROUND_GREEN | FOREGROUND_BLUE;
+    case Colour::kRed:
+      return background | FOREGROUND_RED;
+    case Colour::kGreen:
+      return background | FOREGROUND_GREEN;
+  }
+  return found;
+}
+
+HANDLE StreamHandle(ConsoleStream stream) {
+  return GetStdHandle(stream == ConsoleStream::kOutput ? STD_OUTPUT_HANDLE
+                                                       : STD_ERROR_HANDLE);
+}
+
 }  // namespace
+
+// Windows sets no TERM; a console window always shows its colours.
+bool OutputTakesColour() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool WriteInWindowColours(Colour colour, std::string_view shown) {
+  HANDLE out = StreamHandle(pending_console_stream);
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (!IsConsole(out) || !GetConsoleScreenBufferInfo(out, &screen)) {
+    return false;
+  }
+  FlushConsole();
+  window_colours = screen.wAttributes;
+  coloured_window = out;
+  SetConsoleTextAttribute(out, WindowColours(colour, screen.wAttributes));
+  pending_console_output.append(shown);
+  FlushConsole();
+  RestoreTerminal();
+  return true;
+}
 
 bool ReadInputByte(std::uint8_t* byte) {
   if (IsConsole(GetStdHandle(STD_INPUT_HANDLE))) return ReadConsoleByte(byte);
@@ -140,7 +191,7 @@ bool ReadInputByte(std::uint8_t* byte) {
 
 void FlushConsole() {
   const bool to_output = pending_console_stream == ConsoleStream::kOutput;
-  HANDLE out = GetStdHandle(to_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  HANDLE out = StreamHandle(pending_console_stream);
   const DWORD error = IsConsole(out)
                           ? WriteToConsoleWindow(out, pending_console_output)
                           : WriteToFile(out, pending_console_output);
@@ -154,9 +205,7 @@ void FlushConsole() {
 
 // A console window takes ASCII in any code page, byte for byte.
 void WriteLineDirectly(ConsoleStream stream, std::string_view line) {
-  HANDLE out = GetStdHandle(stream == ConsoleStream::kOutput
-                                ? STD_OUTPUT_HANDLE
-                                : STD_ERROR_HANDLE);
+  HANDLE out = StreamHandle(stream);
   if (!IsConsole(out)) {
     if (WriteToFile(out, line) == ERROR_SUCCESS) WriteToFile(out, kLineEnd);
     return;
@@ -167,8 +216,13 @@ void WriteLineDirectly(ConsoleStream stream, std::string_view line) {
   WriteConsoleA(out, kLineEnd, sizeof kLineEnd - 1, &written, nullptr);
 }
 
-// Reading a key leaves the console's modes as they were.
-void RestoreTerminal() {}
+// Reading a key leaves the console's modes as they were; a line in colour
+// may have changed the window's colours.
+void RestoreTerminal() {
+  HANDLE window = coloured_window;
+  coloured_window = nullptr;
+  if (window != nullptr) SetConsoleTextAttribute(window, window_colours);
+}
 
 void ClearScreen() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -170,6 +170,31 @@ const cases = [
     files: { ...sampleFiles, 'army3-1.txt': latin(' [MERCANARIES]\r\n') },
   },
   { name: 'build of a missing save', args: ['build', '3'], files: { 'army3-1.txt': sampleArmy(1) } },
+  { name: 'diff of the unedited sample', args: ['diff', '3'], files: sampleFiles },
+  {
+    name: 'diff of code page 437 letters, tabs and CR LF made LF',
+    args: ['diff', '3'],
+    files: {
+      ...sampleFiles,
+      'army3-2.txt': latin(Buffer.from(sampleArmy(2)).toString('latin1').replace('Hedda', 'H\x84dda\tII').replace(/\r\n/g, '\n')),
+      'army3-3.txt': bytes(sampleArmy(3), 'Note=a\rb\x1b[31m'),
+    },
+  },
+  {
+    name: 'diff in colour',
+    args: ['diff', '--color=always', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), 'X') },
+  },
+  {
+    name: 'diff of five armies with the fifth edited',
+    args: ['diff', '2'],
+    files: edited('2', fiveArmies, { 'army2-5.txt': latin('[MERCA edited') }),
+  },
+  {
+    name: 'diff without an army file',
+    args: ['diff', '3'],
+    files: Object.fromEntries(Object.entries(sampleFiles).filter(([name]) => name !== 'army3-3.txt')),
+  },
   { name: 'build of an empty save', args: ['build', '3'], files: { ...sampleFiles, 'savegame.3': new Uint8Array(0) } },
 ];
 

@@ -1,0 +1,102 @@
+// The diff of the army files against their armies, the third use of the
+// build's own reading: each army and its army file are read as a build
+// reads them and warned of with the build's words, but nothing is written
+// and nothing refused. Both texts of every army are read before a line is
+// written, so that a file that cannot be read ends the run before any diff.
+#include <string>
+#include <vector>
+
+#include "armies/build.h"
+#include "armies/unified_diff.h"
+
+namespace vortrane {
+namespace {
+
+// An army's text as the savefile holds it and its army file's, each whole.
+struct ArmyTexts {
+  std::uint8_t army = 0;
+  ByteString record;
+  ByteString edited;
+  TakenText record_taken;
+  TakenText edited_taken;
+};
+
+TextPieces KeepIn(ByteString& text) {
+  return [&text](const std::uint8_t* piece, std::size_t count) {
+    text.append(reinterpret_cast<const char*>(piece), count);
+  };
+}
+
+// The army's text as the savefile holds it, and the army file's `size`
+// bytes from the open `file`.
+ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry,
+                        FileHandle file, std::int64_t size) {
+  ArmyTexts texts;
+  texts.army = entry.Number;
+  TakeArmyAsItStands(save, entry, texts.record_taken, KeepIn(texts.record));
+  TakeText(file, size, texts.edited_taken, KeepIn(texts.edited));
+  return texts;
+}
+
+// An army file of the first four must fit an army, as for a build.
+ArmyTexts ReadUsedArmy(FileHandle save, const ArmyEntry& entry) {
+  const ByteString name = ArmyFileName(entry.Number);
+  FileHandle file = OpenInput(name);
+  const ArmyTexts texts =
+      ReadArmyTexts(save, entry, file, ArmyFileSize(file, name));
+  CloseFile(file);
+  return texts;
+}
+
+// One from the fifth on that is too long for an army differs from its
+// army, as a build says.
+bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry) {
+  FileHandle file = OpenInput(ArmyFileName(entry.Number));
+  const std::int64_t size = FileSize(file);
+  bool differs = size > MaxArmyLength;
+  if (!differs) {
+    const ArmyTexts texts = ReadArmyTexts(save, entry, file, size);
+    differs = texts.record != texts.edited;
+  }
+  CloseFile(file);
+  return differs;
+}
+
+// "savegame.3 army 2" against "army3-2.txt".
+void WriteArmyDiff(const ArmyTexts& texts) {
+  const ByteString label =
+      JoinText({SaveName, " army ", std::to_string(texts.army)});
+  const ByteString name = ArmyFileName(texts.army);
+  WriteUnifiedDiff({label, texts.record}, {name, texts.edited});
+}
+
+}  // namespace
+
+bool DiffArmies() {
+  std::vector<ArmyTexts> used;
+  std::vector<std::uint8_t> unused_edited;
+  FileHandle save = OpenInput(SaveName);
+  for (int position = 0; position < EntryCount; ++position) {
+    const ArmyEntry& entry = ArmyTable[position];
+    if (entry.Number != 0 && entry.Number <= ArmiesBeforeTail) {
+      used.push_back(ReadUsedArmy(save, entry));
+    }
+  }
+  for (const ArmyEntry* entry : UnusedArmyFiles()) {
+    if (UnusedArmyDiffers(save, *entry)) unused_edited.push_back(entry->Number);
+  }
+  CloseFile(save);
+  const OriginNote note = OriginNote::Read();
+  bool differs = !unused_edited.empty();
+  for (const ArmyTexts& texts : used) {
+    WriteArmyDiff(texts);
+    WarnOfArmyFile(note, texts.army, texts.record_taken, texts.edited_taken);
+    differs = differs || texts.record != texts.edited;
+  }
+  for (std::uint8_t army : unused_edited) {
+    WriteLine(UnusedEditLine(ArmyFileName(army)));
+  }
+  return differs;
+}
+
+}  // namespace vortrane
