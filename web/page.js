@@ -19,7 +19,7 @@
   const kPauseMilliseconds = 400;
   const kMebibyte = 1 << 20;
 
-  const { text, map, zip, state, armies } = page;
+  const { text, map, zip, state, armies, changes } = page;
   const { $, element, countOf } = page.dom;
   const { kEditedArmies, kArmyFile, editor } = armies;
 
@@ -167,6 +167,7 @@
     const edited = armies.editedFiles();
     if (edited.problems.length > 0) {
       setBuildable(false, `Army ${edited.problems[0].number} cannot be written as it stands: see beside it.`);
+      await showChanges(run);
       return;
     }
     const files = { ...noteFiles(), ...edited.files };
@@ -186,6 +187,29 @@
     const rest = armies.noteBeside(entries);
     const refusal = entries.find((entry) => entry.kind === 'refusal');
     setBuildable(passed && !refusal, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
+    await showChanges(run);
+  }
+
+  // --- Changes ----------------------------------------------------------------
+
+  // The Changes views that are open show the program's diff of the
+  // editors' texts; an army that cannot be written stands there as
+  // extracted, so that the others still show theirs.
+  async function showChanges(run = checkRun) {
+    const open = [...armies.all.keys()].filter((number) => number <= kEditedArmies && changes.isOpen(number));
+    if (open.length === 0) return;
+    const edited = armies.editedFiles();
+    const files = { ...noteFiles(), ...edited.files };
+    for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
+    const result = await runTool(['diff', '--color=never', save.number], files);
+    if (run !== checkRun) return;
+    const parts = changes.sections(result.stdout);
+    const trouble = result.exitCode > 1 ? linesOf(result.stderr).pop() : null;
+    for (const number of open) {
+      const written = !edited.problems.some((problem) => problem.number === number);
+      const unwritten = 'The changes show once the army can be written: see beside it.';
+      changes.show(number, trouble ?? (written ? parts.get(armies.all.get(number).fileName) ?? [] : unwritten));
+    }
   }
 
   // --- Edits kept in the tab --------------------------------------------------
@@ -496,6 +520,9 @@
         armiesChanged();
       });
       $(`army-${number}-revert`).addEventListener('click', () => revertArmy(number));
+      $(`army-${number}-changes`).addEventListener('toggle', (event) => {
+        if (event.target.open) action(showChanges)();
+      });
     }
   }
 

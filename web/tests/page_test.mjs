@@ -600,7 +600,8 @@ describe('line ends and control bytes, however they are typed', () => {
     await placeCaret(tab.page, 1, 'Home');
     await tab.page.keyboard.press('Escape');
     await tab.page.keyboard.press('Tab');
-    assert.equal(await tab.page.evaluate(() => document.activeElement.id), 'army-2');
+    // The next control is the army's Changes view.
+    assert.equal(await tab.page.evaluate(() => document.activeElement.closest('details')?.id), 'army-1-changes');
     const copied = await tab.page.evaluate(() => {
       const box = document.getElementById('army-1');
       box.focus();
@@ -654,6 +655,32 @@ describe('feedback in view', () => {
       assert.deepEqual(readdirSync(tab.downloads), ['savegame.x'], `${width} px`);
       await tab.finish();
     }
+  });
+
+  test("shows an army's changes as the program's diff, kept up with the typing", async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    const diffOf = (page, number) => page.$$eval(`#army-${number}-diff span`, (lines) => lines.map((line) => line.textContent));
+    const nativePart = (edited) => {
+      const files = { ...sampleArmies, 'savegame.3': sampleSave, 'army3-2.txt': edited };
+      const lines = runNative(['diff', '--color=never', '3'], files).stdout.split('\n');
+      const start = lines.indexOf('--- savegame.3 army 2');
+      const end = lines.findIndex((line, at) => at > start + 1 && line.startsWith('--- savegame.3 army '));
+      return lines.slice(start, end < 0 ? lines.length - 1 : end);
+    };
+    await placeCaret(tab.page, 2, 'Home');
+    for (const key of ['ArrowDown', 'ArrowDown', 'End']) await tab.page.keyboard.press(key);
+    await tab.page.keyboard.type(' the Bold');
+    await settle(tab.page);
+    for (const number of [1, 2]) await tab.done(() => tab.page.click(`#army-${number}-changes summary`));
+    assert.deepEqual(await diffOf(tab.page, 2), nativePart(sampleArmy(2, 'Hedda', 'Hedda the Bold')));
+    assert.deepEqual(await diffOf(tab.page, 1), ['No changes: this is the army as the save holds it.']);
+    await tab.page.focus('#army-2');
+    await tab.page.keyboard.press('Enter');
+    await tab.page.keyboard.type('Gold=4');
+    await settle(tab.page);
+    assert.deepEqual(await diffOf(tab.page, 2), nativePart(sampleArmy(2, 'Hedda', 'Hedda the Bold\r\nGold=4')));
+    await tab.finish();
   });
 
   test('puts an army back as extracted, and keeps edits over a reload of the tab', async () => {
