@@ -2,7 +2,9 @@
 // words of a command line, in a fresh in-memory directory holding exactly
 // the given files, and hands back its exit code, its two outputs (and both
 // as one text in the order written, as a console shows them) and every
-// regular file the directory holds afterwards. glyphs holds the console's
+// regular file the directory holds afterwards, but those named in
+// run(args, files, { omit }), which the caller holds already: reading a
+// savefile of hundreds of MiB back costs as much as the run. glyphs holds the console's
 // code page 437 table: the text each byte is shown as.
 //
 // Each run gets an instance of its own, so that nothing of an earlier run
@@ -33,10 +35,10 @@ function checkFile(name, content) {
   }
 }
 
-function regularFiles(fs) {
+function regularFiles(fs, omit) {
   const files = {};
   for (const name of fs.readdir('.')) {
-    if (name === '.' || name === '..') continue;
+    if (name === '.' || name === '..' || omit.includes(name)) continue;
     if (fs.isFile(fs.stat(name).mode)) files[name] = fs.readFile(name);
   }
   return files;
@@ -86,7 +88,7 @@ function textOf(bytes) {
   return new TextDecoder('utf-8').decode(new Uint8Array(bytes));
 }
 
-async function runOnce(compiled, args, files) {
+async function runOnce(compiled, args, files, omit) {
   const names = Object.keys(files);
   for (const name of names) checkFile(name, files[name]);
   const stdout = [];
@@ -103,7 +105,7 @@ async function runOnce(compiled, args, files) {
     stdout: textOf(stdout),
     stderr: textOf(stderr),
     console: textOf(both),
-    files: regularFiles(fs),
+    files: regularFiles(fs, omit),
   };
 }
 
@@ -122,7 +124,7 @@ async function readGlyphs(compiled) {
 async function createVortrane() {
   const compiled = await WebAssembly.compile(bytesFromBase64(vortraneWasm));
   return {
-    run: (args, files = {}) => runOnce(compiled, args, files),
+    run: (args, files = {}, { omit = [] } = {}) => runOnce(compiled, args, files, omit),
     glyphs: await readGlyphs(compiled),
   };
 }

@@ -5,7 +5,7 @@
 //
 // The open save stays here: a save of hundreds of MiB crosses to the
 // worker once, not at every run, and a run hands back only the files it
-// made, not the save it was given.
+// made, not the save it was given, which it does not even read back.
 'use strict';
 
 (function () {
@@ -28,8 +28,7 @@
     async run({ args, files, saveName }) {
       const given = { ...files };
       if (saveName && save) given[saveName] = save;
-      const result = await (await tool).run(args, given);
-      if (saveName) delete result.files[saveName];
+      const result = await (await tool).run(args, given, { omit: saveName ? [saveName] : [] });
       const transfer = [];
       for (const [name, content] of Object.entries(result.files)) {
         if (content.length >= kBlobSize) result.files[name] = new Blob([content]);
