@@ -1,5 +1,5 @@
 // Army records: the savefile layout, the index of the army records found in
-// the chosen savefile, and the work of the two modes.
+// the chosen savefile, and the work of the modes.
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
@@ -38,6 +38,11 @@ constexpr std::int64_t MaxArmyLength = 65535;
 constexpr int ArmiesBeforeTail = 4;
 constexpr std::string_view SavePrefix = "savegame.";
 constexpr std::string_view RebuiltSaveName = "savegame.x";
+// Why a file written and read back, with bytes other than those written,
+// replaces nothing.
+constexpr std::string_view NotReadBackReason =
+    "does not read back as it was written, so it replaces nothing; the disk "
+    "may be failing.";
 
 // --- Inputs, set by the program driver -------------------------------------
 
@@ -45,7 +50,7 @@ extern ByteString SaveName;
 // The first character of the save number and "-": the army files of save 3
 // are army3-1.txt, army3-2.txt, ...
 extern ByteString ArmyFilePrefix;
-// One block of WorkBufferSize bytes, lent to the two modes.
+// One block of WorkBufferSize bytes, lent to the modes.
 constexpr std::size_t WorkBufferSize = 64513;
 extern std::uint8_t* WorkBuffer;
 
@@ -123,7 +128,7 @@ struct LayoutFault {
 // REQUIRES: ClassifyEntries has run.
 std::optional<LayoutFault> FindLayoutFault(FileHandle save);
 
-// --- The two modes ----------------------------------------------------------
+// --- The modes --------------------------------------------------------------
 
 // Writes the data of every valid record to its army file, and notes where
 // each came from; a savefile without a valid record ends the run.
@@ -138,6 +143,11 @@ void BuildSave(OffLayout off_layout);
 // All that a build checks and warns of, on a scratch "savegame.x" that is
 // removed again: every file stays as it was.
 void CheckBuild();
+// Builds "savegame.x" as BuildSave does; then, where the build warned of
+// nothing or `forced` is set, keeps the savefile as a backup beside it and
+// puts "savegame.x" in its place. With `forced` the build also takes a
+// savefile off the layout, as OffLayout::kWarn.
+void InstallSave(bool forced);
 
 }  // namespace vortrane
 

@@ -36,17 +36,6 @@ bool Differs(FileHandle save, const ArmyEntry& entry, FileHandle file,
   return false;
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
 }  // namespace
 
 void WarnOfUnusedEdits() {
@@ -59,8 +48,9 @@ void WarnOfUnusedEdits() {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number <= ArmiesBeforeTail) continue;
     const ByteString name = ArmyFileName(entry.Number);
-    if (std::none_of(present.begin(), present.end(),
-                     [&](const ByteString& p) { return SameName(p, name); })) {
+    if (std::none_of(present.begin(), present.end(), [&](const ByteString& p) {
+          return SameNameInAnyCase(p, name);
+        })) {
       continue;
     }
     FileHandle file;

@@ -40,6 +40,10 @@ constexpr CommandOption kBuildOptions[] = {kForceOption};
 constexpr CommandOption kJsonOption = {
     "--json", "print the same as one JSON document, for a script"};
 constexpr CommandOption kJsonOptions[] = {kJsonOption};
+constexpr CommandOption kInstallForceOption = {
+    "--force",
+    "install after warnings too, and where savegame.N leaves the layout"};
+constexpr CommandOption kInstallOptions[] = {kInstallForceOption};
 
 // What the command line asks for, once it has parsed.
 struct Command;
@@ -80,6 +84,16 @@ constexpr Command kCommands[] = {
      [](const Request& request) {
        const Work work =
            request.Given(kForceOption) ? Work::kForcedBuild : Work::kBuild;
+       RunOnSave([work] { return work; });
+     }},
+    {"install", kSaveOperand,
+     "build N, then keep savegame.N as a backup and put savegame.x in its "
+     "place",
+     kInstallOptions,
+     [](const Request& request) {
+       const Work work = request.Given(kInstallForceOption)
+                             ? Work::kForcedInstall
+                             : Work::kInstall;
        RunOnSave([work] { return work; });
      }},
     {"check", kSaveOperand, "check all that build N checks, and change no file",

@@ -23,8 +23,18 @@ extern ByteString SaveNumberText;
 // --- The run on one savefile ----------------------------------------------
 
 // A forced build takes a savefile off the layout a build relies on with a
-// warning, where the others refuse it.
-enum class Work { kExtract, kBuild, kForcedBuild, kCheck, kShow, kShowJson };
+// warning, where the others refuse it; a forced install also installs
+// after warnings.
+enum class Work {
+  kExtract,
+  kBuild,
+  kForcedBuild,
+  kCheck,
+  kShow,
+  kShowJson,
+  kInstall,
+  kForcedInstall
+};
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
 // nothing set, for an invalid one; a valid one too long to name a savefile

@@ -50,6 +50,12 @@ void DoWork(Work work) {
     case Work::kShowJson:
       ShowSaveMapJson();
       break;
+    case Work::kInstall:
+      InstallSave(false);
+      break;
+    case Work::kForcedInstall:
+      InstallSave(true);
+      break;
   }
 }
 

@@ -47,6 +47,7 @@ void FailOnChangedInput(const ByteString& name) {
 void BeginRun() {
   known_inputs.clear();
   ForgetCommittedOutputs();
+  ForgetWarningLines();
 }
 
 void SetInputOpenActionForTesting(

@@ -45,6 +45,8 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
+// The lines WriteWarningLine has written since the run began (BeginRun).
+std::uint32_t WarningLinesWritten();
 // Makes the console that of the command line: what WriteWarningLine writes
 // goes to standard error.
 void UseCommandLineConsole();
@@ -67,6 +69,9 @@ using FileHandle = int;
 // The regular files of the current directory whose names begin with
 // `prefix` in any letter case, in the order the directory gives them.
 std::vector<ByteString> FindFiles(std::string_view prefix);
+// Whether the two names are the same but for the case of ASCII letters, as
+// FindFiles and OpenInput compare them.
+bool SameNameInAnyCase(std::string_view a, std::string_view b);
 
 // Opens one of the run's inputs, an existing regular file, for reading.
 // When no file has exactly this name, one whose name differs only in
@@ -85,6 +90,23 @@ bool TryOpenInput(const ByteString& name, FileHandle* file);
 // file. Any other failure ends the run, as for OpenInput.
 bool OpenIfPresent(const ByteString& name, FileHandle* file);
 std::int64_t FileSize(FileHandle file);
+
+// Where an input stands, for an output that is to replace it in place.
+struct InputPlace {
+  // The file's name in the current directory as the directory spells it:
+  // the name it was opened by, or the one differing from it only in letter
+  // case that OpenInput took in its stead.
+  ByteString name;
+  // The name to create the output under: `name`, or, where `name` is a
+  // symbolic link, the path of the file the link leads to, so that the
+  // link stays and the file is replaced beside itself.
+  ByteString target;
+  // The names the file has in its file system: more than 1 for hard links.
+  std::uint32_t links = 1;
+};
+// The place of `file`, an input that OpenInput opened in the current
+// directory; the name must still lead to the open file, or the run ends.
+InputPlace PlaceOfInput(FileHandle file);
 void SetPosition(FileHandle file, std::int64_t offset);
 // Returns the number of bytes delivered, fewer than `count` only at the end
 // of the file.
@@ -140,8 +162,8 @@ void RemoveLeftoverOutputs();
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
 
-// Begins a run: the identities OpenInput took and the outputs committed
-// before are forgotten. RunOnSave calls it first, and so must a harness
+// Begins a run: the identities OpenInput took, the outputs committed and
+// the warning lines written before are forgotten. RunOnSave calls it first, and so must a harness
 // before each run it makes in one process.
 void BeginRun();
 

@@ -163,9 +163,16 @@ void FinishWriting(FileHandle file) {
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
 }
 
-// The file is in place already: a failure says so.
+// The directory that holds `name`: the current one, or the one its path
+// names, such as that of the file a symbolic link leads to. The file is in
+// place already: a failure says so.
 void SyncDirectory(const ByteString& name) {
-  int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::size_t slash = name.rfind('/');
+  const ByteString holder =
+      slash == ByteString::npos ? "." : name.substr(0, slash + 1);
+  int dir = Injected(EIO)
+                ? -1
+                : open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) FailWithErrno(name, kWrittenButNotFlushed);
   // Some file systems cannot sync a directory; the rename stands anyway.
   if ((Injected(EIO) || fsync(dir) != 0) && errno != EINVAL) {
