@@ -123,8 +123,9 @@ void CloseFile(FileHandle file);
 // Output goes to a temporary file beside `name`, which CommitOutput puts in
 // place whole. Until then an earlier file of that name stays as it was; an
 // output never committed is removed when the run ends. The temporary file
-// is named kTemporaryPrefix, `name`, a dot and six characters, so that no
-// search for savefiles or army files finds it, and the run holds a lock on
+// is named kTemporaryPrefix, `name`, a dot and six characters, the prefix
+// behind the directories where `name` is a path, so that no search for
+// savefiles or army files finds it, and the run holds a lock on
 // it for as long as it is there: on POSIX an flock, on Windows its handle,
 // which shares no deletion.
 constexpr std::string_view kTemporaryPrefix = ".vortrane-";
