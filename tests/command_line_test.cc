@@ -465,6 +465,7 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     // A command's own option on the line right below it.
     for (const auto& [command, option] :
          {std::pair{"\n  build N  ", "\n    --force  "},
+          std::pair{"\n  install N  ", "\n    --force  "},
           std::pair{"\n  show N  ", "\n    --json  "},
           std::pair{"\n  list  ", "\n    --json  "}}) {
       const std::size_t at = run.output.find(command);
@@ -828,6 +829,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"version", {"--version"}, "", 0, false},
                       OutputCase{"extract", {"extract", "3"}, "", 0, true},
                       OutputCase{"build", {"build", "3"}, "", 0, true},
+                      OutputCase{"install", {"install", "3"}, "", 0, true},
                       OutputCase{"check", {"check", "3"}, "", 0, false},
                       OutputCase{"dialogue", {}, "\n3\nb\n", 0, true}),
     [](const auto& test) { return std::string(test.param.name); });

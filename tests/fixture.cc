@@ -62,9 +62,16 @@ std::vector<std::string> DirectoryNames() {
   return names;
 }
 
+// A symbolic link as where it leads and the bytes it leads to, so that a
+// link replaced by a file is told from one whose file was replaced.
 Files DirectoryContents() {
   Files files;
-  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
+  for (const std::string& name : DirectoryNames()) {
+    files[name] = std::filesystem::is_symlink(name)
+                      ? "-> " + std::filesystem::read_symlink(name).string() +
+                            ": " + ReadFile(name)
+                      : ReadFile(name);
+  }
   return files;
 }
 

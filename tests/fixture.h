@@ -39,7 +39,8 @@ std::vector<std::string> DirectoryNames();
 
 // Files by name, with their bytes.
 using Files = std::map<std::string, std::string>;
-// The files of the current directory.
+// The files of the current directory; a symbolic link as "-> ", where it
+// leads, ": " and the bytes there.
 Files DirectoryContents();
 // Makes the current directory hold exactly `files`.
 void ReplaceDirectory(const Files& files);
