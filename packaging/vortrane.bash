@@ -89,20 +89,20 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build check show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract build install check show list)
     fi
     return
   fi
   # A command's own options; "-" alone may begin a save number such as -1.
   if [[ $cur == --* ]]; then
     case $command in
-      build) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
+      build | install) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
       show | list) _vortrane_matching "$typed" < <(printf '%s\n' --json) ;;
     esac
     return
   fi
   case $command in
-    extract | build | check | show)
+    extract | build | install | check | show)
       [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
       ;;
   esac

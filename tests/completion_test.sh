@@ -39,14 +39,18 @@ expect() {
   fi
 }
 
-expect "build check extract list show" vortrane ""
+expect "build check extract install list show" vortrane ""
 expect "check" vortrane ch
+expect "install" vortrane i
 expect "--directory --help --version -C -h" vortrane -
 expect "--directory" vortrane --d
 expect "+4 12 3" vortrane extract ""
 expect "12" vortrane build 1
 expect "--force" vortrane build --
 expect "12" vortrane build --force 1
+expect "--force" vortrane install --
+expect "+4 12 3" vortrane install --force ""
+expect "" vortrane install 3 ""
 expect "" vortrane extract --
 expect "--json" vortrane show --
 expect "--json" vortrane list --j
@@ -82,7 +86,7 @@ expect "two words" vortrane --directory = tw
 expect "two words" vortrane -C "'tw"
 expect "sub dir" vortrane -C 'sub\ '
 expect "saves/inner" vortrane -C saves/
-expect "build check extract list show" vortrane -C saves ""
+expect "build check extract install list show" vortrane -C saves ""
 expect "" vortrane -C nowhere extract ""
 # The shell's own settings are as they were.
 if shopt -q nocaseglob || shopt -q nullglob; then
