@@ -183,10 +183,10 @@ struct InstallCase {
 };
 void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
 
-class Install : public ScratchDirTest,
-                public ::testing::WithParamInterface<InstallCase> {};
+class InstallCommand : public ScratchDirTest,
+                       public ::testing::WithParamInterface<InstallCase> {};
 
-TEST_P(Install, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
+TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
   const InstallCase& c = GetParam();
   const std::string dir = std::filesystem::canonical(dir_).string();
   const Words forced = c.forced ? Words{"--force"} : Words{};
@@ -324,7 +324,8 @@ std::vector<InstallCase> InstallCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Install, ::testing::ValuesIn(InstallCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, InstallCommand,
+                         ::testing::ValuesIn(InstallCases()),
                          [](const auto& test) {
                            return std::string(test.param.name);
                          });
