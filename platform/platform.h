@@ -90,23 +90,6 @@ bool TryOpenInput(const ByteString& name, FileHandle* file);
 // file. Any other failure ends the run, as for OpenInput.
 bool OpenIfPresent(const ByteString& name, FileHandle* file);
 std::int64_t FileSize(FileHandle file);
-
-// Where an input stands, for an output that is to replace it in place.
-struct InputPlace {
-  // The file's name in the current directory as the directory spells it:
-  // the name it was opened by, or the one differing from it only in letter
-  // case that OpenInput took in its stead.
-  ByteString name;
-  // The name to create the output under: `name`, or, where `name` is a
-  // symbolic link, the path of the file the link leads to, so that the
-  // link stays and the file is replaced beside itself.
-  ByteString target;
-  // The names the file has in its file system: more than 1 for hard links.
-  std::uint32_t links = 1;
-};
-// The place of `file`, an input that OpenInput opened in the current
-// directory; the name must still lead to the open file, or the run ends.
-InputPlace PlaceOfInput(FileHandle file);
 void SetPosition(FileHandle file, std::int64_t offset);
 // Returns the number of bytes delivered, fewer than `count` only at the end
 // of the file.
@@ -119,6 +102,24 @@ void ReadExactly(FileHandle file, std::uint8_t* into, std::size_t count);
 std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
                       std::size_t count);
 void CloseFile(FileHandle file);
+
+// Where an input stands, for an output that is to replace it in place.
+struct InputPlace {
+  // The file's name in the current directory as the directory spells it:
+  // the name it was opened by, or the one differing from it only in letter
+  // case that OpenInput took in its stead.
+  ByteString name;
+  // The name to create the output under: `name`, or, where `name` is a
+  // symbolic link (on Windows, any reparse point), the path of the file it
+  // leads to, so that the link stays and the file is replaced beside
+  // itself.
+  ByteString target;
+  // The names the file has in its file system: more than 1 for hard links.
+  std::uint32_t links = 1;
+};
+// The place of `file`, an input that OpenInput opened in the current
+// directory; the name must still lead to the open file, or the run ends.
+InputPlace PlaceOfInput(FileHandle file);
 
 // Output goes to a temporary file beside `name`, which CommitOutput puts in
 // place whole. Until then an earlier file of that name stays as it was; an
