@@ -70,7 +70,8 @@ void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
 // The catalogue's order: letters without regard to case, runs of digits by
-// their value, so that savegame.2 comes before savegame.10.
+// their value, so that savegame.2 comes before savegame.10, and a first
+// backup savegame.3.bak as if numbered 1, before savegame.3.2.bak.
 bool ComesBeforeInCatalogue(std::string_view a, std::string_view b);
 
 }  // namespace vortrane

@@ -134,9 +134,9 @@ TEST_F(CatalogueTest, BackupsOfAnInstallAreListedBesideTheirSave) {
   const std::string kell = "Siege of Kell" + std::string(19, ' ');
   const std::string march = "Far march" + std::string(23, ' ');
   EXPECT_EQ(Catalogue(), kCatalogueHeader + "     savegame.3 ->  " + kell +
-                             "       900\n" + "savegame.3.2.bak ->  " + kell +
-                             "      1100\n" + " savegame.3.bak ->  " + kell +
-                             "      1200\n" + "     savegame.4 ->  " + march +
+                             "       900\n" + " savegame.3.bak ->  " + kell +
+                             "      1200\n" + "savegame.3.2.bak ->  " + kell +
+                             "      1100\n" + "     savegame.4 ->  " + march +
                              "        50\n\n");
 }
 
@@ -152,6 +152,12 @@ TEST(CatalogueOrder, NamesSortAsAPersonReadsThem) {
       {"SAVEGAME.3", "savegame.3"},    {"savegame.10", "savegame.x"},
       {"savegame.0007", "savegame.8"}, {"savegame.a9", "savegame.b1"},
       {"savegame.", "savegame.0"},
+      // An install's backups, by their number.
+      {"savegame.3", "savegame.3.bak"},
+      {"savegame.3.bak", "savegame.3.2.bak"},
+      {"SAVEGAME.3.BAK", "savegame.3.2.bak"},
+      {"savegame.3.9.bak", "savegame.3.10.bak"},
+      {"savegame.3.10.bak", "savegame.4"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(ComesBeforeInCatalogue(c.before, c.after))
