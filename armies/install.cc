@@ -4,7 +4,8 @@
 // and the new save then replaces it as every output replaces a file, from
 // a temporary file beside it, flushed and renamed over it. The build's
 // origin note is written before, so that a failure to write it replaces
-// nothing; savegame.x stays as the build left it.
+// nothing; savegame.x stays as the build left it. A save the game made
+// since the build read the savefile is never replaced.
 #include <string>
 
 #include "armies/kept_copies.h"
@@ -36,6 +37,7 @@ void InstallSave(bool forced) {
                             "give install --force ",
                             SaveName.substr(SavePrefix.size()), "."}));
   }
+  NoteInputToReplace(SaveName);
   FileHandle save = OpenInput(SaveName);
   const InputPlace place = PlaceOfInput(save);
   FileHandle built = OpenInput(ByteString(RebuiltSaveName));
@@ -58,8 +60,12 @@ void InstallSave(bool forced) {
       backup.made
           ? JoinText({"Kept ", place.name, " as ", backup.name, "."})
           : JoinText({place.name, " is kept already as ", backup.name, "."}));
-  CopyWhole(built, place.target);
+  const FileHandle replacement = WriteWholeCopy(built, place.target);
   CloseFile(built);
+  // Another program may have saved the game since the build read it: the
+  // savefile is opened once more, and a change found ends the run.
+  CloseFile(OpenInput(SaveName));
+  CommitOutput(replacement);
   WriteLine(JoinText(
       {"Put ", RebuiltSaveName, " in place of ", ReplacedFile(place), "."}));
 }

@@ -79,8 +79,9 @@ bool HoldSameBytes(FileHandle a, FileHandle b) {
   return true;
 }
 
-// The disk takes the bytes while they are read back.
-void CopyWhole(FileHandle from, const ByteString& to) {
+// The disk takes the bytes while they are read back. A source written
+// while it was copied, rather than the disk, may be why the two differ.
+FileHandle WriteWholeCopy(FileHandle from, const ByteString& to) {
   const std::int64_t size = FileSize(from);
   SetPosition(from, 0);
   FileHandle out = CreateOutput(to);
@@ -89,8 +90,9 @@ void CopyWhole(FileHandle from, const ByteString& to) {
   FileHandle written = OpenUnfinishedOutput(out);
   const bool same = HoldSameBytes(written, from);
   CloseFile(written);
+  CheckNotWrittenSinceOpen(from);
   if (!same) FailOnFile(to, NotReadBackReason);
-  CommitOutput(out);
+  return out;
 }
 
 KeptCopy KeepCopy(FileHandle file, const ByteString& name) {
@@ -105,7 +107,7 @@ KeptCopy KeepCopy(FileHandle file, const ByteString& name) {
     FailOnFile(name, "has kept copies up to the highest number there is");
   }
   const ByteString kept = KeptCopyName(name, highest + 1);
-  CopyWhole(file, kept);
+  CommitOutput(WriteWholeCopy(file, kept));
   return {kept, true};
 }
 

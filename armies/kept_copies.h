@@ -12,10 +12,11 @@ namespace vortrane {
 // start, through the work buffer.
 bool HoldSameBytes(FileHandle a, FileHandle b);
 
-// Puts the bytes of the open file `from`, read from its start, in place as
-// the file `to`, through an output that is read back before it replaces
-// anything.
-void CopyWhole(FileHandle from, const ByteString& to);
+// Writes the bytes of the open file `from`, read from its start, to an
+// output for the file `to`, and reads them back; returns the output, for
+// the caller to commit. Where `from` was opened by OpenInput and has been
+// written since, the run ends as for any changed input.
+FileHandle WriteWholeCopy(FileHandle from, const ByteString& to);
 
 struct KeptCopy {
   ByteString name;

@@ -101,10 +101,6 @@ void BeginInputOpen(const ByteString& name);
 void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
 // Ends the run over an input that changed while the run read it.
 [[noreturn]] void FailOnChangedInput(const ByteString& name);
-// Ends the run where `file`, opened by OpenInput, has been written since
-// it was opened, so that what was read of it may mix two states: for its
-// close, and for a read that finds it ending early.
-void CheckNotWrittenSinceOpen(FileHandle file);
 
 // Ends the run over a symbolic link whose target's path is too long for an
 // output, whose temporary file takes that path with a suffix.

@@ -164,8 +164,18 @@ void RemoveLeftoverOutputs();
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
 
-// Begins a run: the identities OpenInput took, the outputs committed and
-// the warning lines written before are forgotten. RunOnSave calls it first, and so must a harness
+// Ends the run where `file`, opened by OpenInput, has been written since
+// it was opened, so that what was read of it may mix two states: for its
+// close, for a read that finds it ending early, and for a copy of it
+// before the copy is put in place.
+void CheckNotWrittenSinceOpen(FileHandle file);
+// Names the input that the run is to put an output in place of: a change
+// to it found from now on ends the run with a line that says it was not
+// replaced.
+void NoteInputToReplace(const ByteString& name);
+
+// Begins a run: the identities OpenInput took, the input to replace, the
+// outputs committed and the warning lines written before are forgotten. RunOnSave calls it first, and so must a harness
 // before each run it makes in one process.
 void BeginRun();
 
