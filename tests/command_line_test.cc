@@ -36,12 +36,6 @@ Snapshot TakeSnapshot(const std::filesystem::path& dir = ".") {
   return files;
 }
 
-void Clear() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::filesystem::remove_all(entry.path());
-  }
-}
-
 // What the dialogue writes from its save prompt on, without its prompts:
 // the lines a command writes.
 std::string AfterThePrompts(const std::string& output) {
@@ -189,7 +183,7 @@ TEST_P(CommandAsDialogue, WritesTheSameLinesFilesAndExitCode) {
   c.scene.make();
   RunResult dialogue = RunTool("\n" + c.typed_number + "\n" + c.mode + "\n");
   const Snapshot after_dialogue = TakeSnapshot();
-  Clear();
+  ClearDirectory();
   c.scene.make();
   RunResult command = RunToolWith(c.words);
   EXPECT_EQ(command.exit_code, dialogue.exit_code);
@@ -588,7 +582,7 @@ class Check : public ScratchDirTest,
 TEST_P(Check, GivesTheBuildsVerdictAndLeavesEveryFileAsItWas) {
   GetParam().scene.make();
   RunResult build = RunToolWith({"build", "3"});
-  Clear();
+  ClearDirectory();
   GetParam().scene.make();
   const Snapshot before = TakeSnapshot();
   RunResult check = RunToolWith({"check", "3"});
@@ -802,7 +796,7 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
   ASSERT_EQ(taken.exit_code, c.exit_code) << taken.errors;
   const Snapshot after = TakeSnapshot();
   for (OutputEnd end : kOutputEnds) {
-    Clear();
+    ClearDirectory();
     FourArmySaveEdited();
     RunResult run = RunToolWithOutput(c.words, c.input, end);
     const bool reported = end == OutputEnd::kRefused && !c.words.empty();

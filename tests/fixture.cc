@@ -80,6 +80,12 @@ void ReplaceDirectory(const Files& files) {
   for (const auto& [name, bytes] : files) WriteFile(name, bytes);
 }
 
+void ClearDirectory() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

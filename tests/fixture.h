@@ -44,6 +44,8 @@ using Files = std::map<std::string, std::string>;
 Files DirectoryContents();
 // Makes the current directory hold exactly `files`.
 void ReplaceDirectory(const Files& files);
+// Removes everything in the current directory, directories too.
+void ClearDirectory();
 // The lines of a text, without their line ends; a last line without one
 // counts too.
 std::vector<std::string> Lines(const std::string& text);

@@ -40,12 +40,6 @@ Snapshot TakeSnapshot() {
   return files;
 }
 
-void Clear() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::filesystem::remove_all(entry.path());
-  }
-}
-
 std::string Replaced(std::string text, const std::string& mark,
                      const std::string& by) {
   for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
@@ -199,7 +193,7 @@ TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
   c.make();
   RunResult build = RunToolWith(build_words);
   const Snapshot built = TakeSnapshot();
-  Clear();
+  ClearDirectory();
   c.make();
   const Snapshot before = TakeSnapshot();
   const std::string old_save = before.count("savegame.3")
