@@ -1,6 +1,6 @@
 // Army records: the savefile layout, the index of the army records found in
-// the chosen savefile, and the work on them: the two modes, the check and
-// the diff.
+// the chosen savefile, and the work on them: the two modes, the check,
+// the diff and the install.
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
@@ -39,6 +39,11 @@ constexpr std::int64_t MaxArmyLength = 65535;
 constexpr int ArmiesBeforeTail = 4;
 constexpr std::string_view SavePrefix = "savegame.";
 constexpr std::string_view RebuiltSaveName = "savegame.x";
+// Why a file written and read back, with bytes other than those written,
+// replaces nothing.
+constexpr std::string_view NotReadBackReason =
+    "does not read back as it was written, so it replaces nothing; the disk "
+    "may be failing.";
 
 // --- Inputs, set by the program driver -------------------------------------
 
@@ -46,7 +51,7 @@ extern ByteString SaveName;
 // The first character of the save number and "-": the army files of save 3
 // are army3-1.txt, army3-2.txt, ...
 extern ByteString ArmyFilePrefix;
-// One block of WorkBufferSize bytes, lent to the two modes.
+// One block of WorkBufferSize bytes, lent to the modes.
 constexpr std::size_t WorkBufferSize = 64513;
 extern std::uint8_t* WorkBuffer;
 
@@ -144,6 +149,11 @@ void CheckBuild();
 // files, then a line for each army file from the fifth on that differs.
 // Returns whether any army file differs. Writes no file.
 bool DiffArmies();
+// Builds "savegame.x" as BuildSave does; then, where the build warned of
+// nothing or `forced` is set, keeps the savefile as a backup beside it and
+// puts "savegame.x" in its place. With `forced` the build also takes a
+// savefile off the layout, as OffLayout::kWarn.
+void InstallSave(bool forced);
 
 }  // namespace vortrane
 

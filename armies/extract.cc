@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "armies/kept_copies.h"
 #include "armies/origin.h"
 
 namespace vortrane {
@@ -14,15 +15,11 @@ namespace {
 
 // Extraction keeps the record's data from the buffer's second byte on.
 constexpr std::size_t kExtractChunk = WorkBufferSize - 1;
-constexpr std::string_view kKeptSuffix = ".bak";
-// A kept copy's number has at most so many digits, so that it fits an int.
-constexpr std::size_t kMostKeptDigits = 9;
 
 // The army file that an extraction is about to replace.
 struct EarlierFile {
   bool present = false;
   FileHandle file = 0;
-  std::int64_t size = 0;
   bool same = false;  // so far as compared, the bytes being written
 };
 
@@ -63,80 +60,8 @@ EarlierFile FindEarlierFile(const ByteString& army_name, std::int64_t size) {
   EarlierFile earlier;
   earlier.present = OpenIfPresent(army_name, &earlier.file);
   if (!earlier.present) return earlier;
-  earlier.size = FileSize(earlier.file);
-  earlier.same = earlier.size == size;
+  earlier.same = FileSize(earlier.file) == size;
   return earlier;
-}
-
-// The number of a kept copy of `army_name`: ".bak" counts as 1, ".N.bak"
-// as N from 2 on.
-std::optional<int> KeptCopyNumber(std::string_view name,
-                                  std::string_view army_name) {
-  if (name.substr(0, army_name.size()) != army_name) return std::nullopt;
-  name.remove_prefix(army_name.size());
-  if (name == kKeptSuffix) return 1;
-  if (name.size() <= kKeptSuffix.size() + 1 || name[0] != '.' ||
-      !name.ends_with(kKeptSuffix)) {
-    return std::nullopt;
-  }
-  const std::string_view digits =
-      name.substr(1, name.size() - 1 - kKeptSuffix.size());
-  if (digits.size() > kMostKeptDigits || digits[0] == '0') return std::nullopt;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  if (number < 2) return std::nullopt;
-  return number;
-}
-
-ByteString KeptCopyName(const ByteString& army_name, int number) {
-  if (number == 1) return JoinText({army_name, kKeptSuffix});
-  return JoinText({army_name, ".", std::to_string(number), kKeptSuffix});
-}
-
-// Whether the kept copy `name` holds the earlier file's bytes; the work
-// buffer takes the copy's bytes.
-bool HoldsEarlierBytes(const ByteString& name, const EarlierFile& earlier) {
-  FileHandle copy;
-  if (!OpenIfPresent(name, &copy)) return false;
-  bool same = FileSize(copy) == earlier.size;
-  SetPosition(earlier.file, 0);
-  for (std::int64_t count = earlier.size; same && count > 0;) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(count, kExtractChunk));
-    ReadExactly(copy, WorkBuffer, chunk);
-    same = NextBytesAre(earlier.file, WorkBuffer, chunk);
-    count -= static_cast<std::int64_t>(chunk);
-  }
-  CloseFile(copy);
-  return same;
-}
-
-// Puts a copy of the earlier army file in place under a kept name of its
-// own, before the new file replaces it, so that it survives a run ended at
-// any step. A kept copy is never replaced: the new one takes the number
-// above the highest, so that the numbers keep the order the copies were
-// made in; and where one holds these bytes already, none is made. Returns
-// the name kept under, or nothing.
-ByteString KeepEarlierFile(const EarlierFile& earlier,
-                           const ByteString& army_name) {
-  int highest = 0;
-  for (const ByteString& name : FindFiles(JoinText({army_name, "."}))) {
-    const std::optional<int> number = KeptCopyNumber(name, army_name);
-    if (!number) continue;
-    if (HoldsEarlierBytes(name, earlier)) return {};
-    highest = std::max(highest, *number);
-  }
-  const ByteString kept_name = KeptCopyName(army_name, highest + 1);
-  FileHandle kept = CreateOutput(kept_name);
-  SetPosition(earlier.file, 0);
-  EarlierFile nothing_to_compare;
-  Checksum unused;
-  CopyRecordData(earlier.file, kept, earlier.size, nothing_to_compare, unused);
-  CommitOutput(kept);
-  return kept_name;
 }
 
 // Writes the army's data to its army file, and returns the line of the
@@ -155,9 +80,12 @@ OriginLine ExtractArmy(int position) {
   Checksum data;
   CopyRecordData(save, army, present, earlier, data);
   CloseFile(save);
+  // The copy is in place before the new file replaces the old one, so
+  // that it survives a run ended at any step.
   ByteString kept_name;
   if (earlier.present && !earlier.same) {
-    kept_name = KeepEarlierFile(earlier, army_name);
+    const KeptCopy kept = KeepCopy(earlier.file, army_name);
+    if (kept.made) kept_name = kept.name;
   }
   if (earlier.present) CloseFile(earlier.file);
   CommitOutput(army);

@@ -216,9 +216,7 @@ void ReadBack(FileHandle output, const WrittenPlan& written,
   const SavedIndex saved = SaveIndex();
   if (!ScanOutput(output, written)) {
     RestoreIndex(saved);
-    FailOnFile(ByteString(RebuiltSaveName),
-               "does not read back as it was written, so it replaces "
-               "nothing; the disk may be failing.");
+    FailOnFile(ByteString(RebuiltSaveName), NotReadBackReason);
   }
   ClassifyOutput(output);
   const int misplaced = FirstMisplacedArmy(places);

@@ -37,17 +37,6 @@ bool Differs(FileHandle save, const ArmyEntry& entry, FileHandle file,
   return false;
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
 }  // namespace
 
 std::vector<const ArmyEntry*> UnusedArmyFiles() {
@@ -60,8 +49,9 @@ std::vector<const ArmyEntry*> UnusedArmyFiles() {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number <= ArmiesBeforeTail) continue;
     const ByteString name = ArmyFileName(entry.Number);
-    if (std::any_of(present.begin(), present.end(),
-                    [&](const ByteString& p) { return SameName(p, name); })) {
+    if (std::any_of(present.begin(), present.end(), [&](const ByteString& p) {
+          return SameNameInAnyCase(p, name);
+        })) {
       unused.push_back(&entry);
     }
   }

@@ -46,6 +46,10 @@ constexpr CommandOption kBuildOptions[] = {kForceOption};
 constexpr CommandOption kJsonOption = {
     "--json", "print the same as one JSON document, for a script"};
 constexpr CommandOption kJsonOptions[] = {kJsonOption};
+constexpr CommandOption kInstallForceOption = {
+    "--force",
+    "install after warnings too, and where savegame.N leaves the layout"};
+constexpr CommandOption kInstallOptions[] = {kInstallForceOption};
 
 constexpr std::string_view kColourAlways = "always";
 constexpr std::string_view kColourAuto = "auto";
@@ -86,8 +90,8 @@ struct Request {
   // The value given last, or `otherwise` where the option is not given.
   std::string_view ValueOf(const CommandOption& option,
                            std::string_view otherwise) const {
-    for (auto given = command_options.rbegin();
-         given != command_options.rend(); ++given) {
+    for (auto given = command_options.rbegin(); given != command_options.rend();
+         ++given) {
       if (given->flag == option.flag) return given->value;
     }
     return otherwise;
@@ -118,7 +122,8 @@ void ChooseColour(std::string_view when) {
 }
 
 constexpr Command kCommands[] = {
-    {"extract", kSaveOperand,
+    {"extract",
+     kSaveOperand,
      "write every army record of savegame.N to its army file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kExtract; }); }},
@@ -130,7 +135,19 @@ constexpr Command kCommands[] = {
            request.Given(kForceOption) ? Work::kForcedBuild : Work::kBuild;
        RunOnSave([work] { return work; });
      }},
-    {"check", kSaveOperand, "check all that build N checks, and change no file",
+    {"install", kSaveOperand,
+     "build N, then keep savegame.N as a backup and put savegame.x in its "
+     "place",
+     kInstallOptions,
+     [](const Request& request) {
+       const Work work = request.Given(kInstallForceOption)
+                             ? Work::kForcedInstall
+                             : Work::kInstall;
+       RunOnSave([work] { return work; });
+     }},
+    {"check",
+     kSaveOperand,
+     "check all that build N checks, and change no file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
     {"diff", kSaveOperand,
@@ -188,8 +205,8 @@ ByteString OptionShown(const CommandOption& option) {
     command_width = std::max(command_width,
                              command.name.size() + 1 + command.operand.size());
     for (const CommandOption& option : command.options) {
-      command_width = std::max(command_width,
-                               kOptionIndent + OptionShown(option).size());
+      command_width =
+          std::max(command_width, kOptionIndent + OptionShown(option).size());
     }
   }
   WriteLine("");
@@ -271,29 +288,36 @@ bool IsToolOption(std::string_view flag) {
   return false;
 }
 
-// The one command that takes `flag`; none where no command or several do.
-const Command* SoleCommandTaking(std::string_view flag) {
-  const Command* found = nullptr;
+// The commands that take `flag`, named as a line names them: "build",
+// "build and install", "a, b and c"; empty where none does.
+std::string CommandsTaking(std::string_view flag, const Command* except) {
+  std::vector<std::string_view> names;
   for (const Command& command : kCommands) {
-    if (FindCommandOption(command, flag) == nullptr) continue;
-    if (found != nullptr) return nullptr;
-    found = &command;
+    if (FindCommandOption(command, flag) != nullptr)
+      names.push_back(command.name);
   }
-  return found;
+  if (except != nullptr &&
+      std::find(names.begin(), names.end(), except->name) != names.end()) {
+    return "";
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 // An option that the tool does not take where it stands, before the
-// command or after `command`: the line says where it belongs, where that is
-// one place. An option that several commands take, as --json, stays
-// unknown, as no one command is its place.
+// command or after `command`: the line says where it belongs.
 [[noreturn]] void FailOnOption(std::string_view word, const Command* command) {
   const std::string_view flag = FlagOf(word);
-  const Command* owner = SoleCommandTaking(flag);
-  if (owner != nullptr && owner != command) {
+  const std::string owners = CommandsTaking(flag, command);
+  if (!owners.empty()) {
     FailOnUsage(command == nullptr
-                    ? JoinText({"'", word, "' is an option of ", owner->name,
+                    ? JoinText({"'", word, "' is an option of ", owners,
                                 ": it stands after the command"})
-                    : JoinText({"'", word, "' is an option of ", owner->name,
+                    : JoinText({"'", word, "' is an option of ", owners,
                                 ", not of ", command->name}));
   }
   if (command != nullptr && IsToolOption(flag)) {
@@ -338,9 +362,9 @@ GivenOption TakeCommandOption(const Command& command, std::string_view word) {
     FailOnUsage(JoinText({flag, " takes no value"}));
   }
   if (sign == word.npos) {
-    return {option->flag, ByteString(option->values.empty()
-                                         ? std::string_view()
-                                         : option->values.front())};
+    return {option->flag,
+            ByteString(option->values.empty() ? std::string_view()
+                                              : option->values.front())};
   }
   const std::string_view value = word.substr(sign + 1);
   if (std::find(option->values.begin(), option->values.end(), value) ==

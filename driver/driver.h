@@ -23,7 +23,8 @@ extern ByteString SaveNumberText;
 // --- The run on one savefile ----------------------------------------------
 
 // A forced build takes a savefile off the layout a build relies on with a
-// warning, where the others refuse it.
+// warning, where the others refuse it; a forced install also installs
+// after warnings.
 enum class Work {
   kExtract,
   kBuild,
@@ -31,7 +32,9 @@ enum class Work {
   kCheck,
   kShow,
   kShowJson,
-  kDiff
+  kDiff,
+  kInstall,
+  kForcedInstall
 };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
@@ -68,7 +71,8 @@ void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
 // The catalogue's order: letters without regard to case, runs of digits by
-// their value, so that savegame.2 comes before savegame.10.
+// their value, so that savegame.2 comes before savegame.10, and a first
+// backup savegame.3.bak as if numbered 1, before savegame.3.2.bak.
 bool ComesBeforeInCatalogue(std::string_view a, std::string_view b);
 
 }  // namespace vortrane

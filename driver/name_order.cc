@@ -1,6 +1,8 @@
 // The order of the catalogue: the order a person expects of names such as
-// savegame.2 and savegame.10.
+// savegame.2 and savegame.10, and of an install's backups by their number.
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "driver/driver.h"
@@ -29,9 +31,7 @@ int CompareDigitRuns(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-}  // namespace
-
-bool ComesBeforeInCatalogue(std::string_view a, std::string_view b) {
+bool ReadsBefore(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -50,6 +50,36 @@ bool ComesBeforeInCatalogue(std::string_view a, std::string_view b) {
   // Names that read alike, such as savegame.2 and SAVEGAME.02, still need a
   // fixed order.
   return a < b;
+}
+
+constexpr std::string_view kBackupSuffix = ".bak";
+constexpr std::string_view kFirstBackupNumber = ".1";
+
+bool HasBackupSuffix(std::string_view name) {
+  return name.size() > kBackupSuffix.size() &&
+         SameNameInAnyCase(name.substr(name.size() - kBackupSuffix.size()),
+                           kBackupSuffix);
+}
+
+// The first backup of a savefile, savegame.3.bak, is number 1 of them: it
+// reads as savegame.3.1.bak would, before savegame.3.2.bak.
+std::string ReadAs(std::string_view name) {
+  std::string read(name);
+  if (!HasBackupSuffix(name)) return read;
+  const std::string_view stem =
+      name.substr(0, name.size() - kBackupSuffix.size());
+  if (std::count(stem.begin(), stem.end(), '.') == 1) {
+    read.insert(stem.size(), kFirstBackupNumber);
+  }
+  return read;
+}
+
+}  // namespace
+
+bool ComesBeforeInCatalogue(std::string_view a, std::string_view b) {
+  const std::string read_a = ReadAs(a);
+  const std::string read_b = ReadAs(b);
+  return read_a != read_b ? ReadsBefore(read_a, read_b) : a < b;
 }
 
 }  // namespace vortrane

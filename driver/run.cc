@@ -32,7 +32,8 @@ void AllocateWorkBuffer() {
 // killed before they could; a check, a map and a diff change no file at all.
 bool WritesFiles(Work work) {
   return work == Work::kExtract || work == Work::kBuild ||
-         work == Work::kForcedBuild;
+         work == Work::kForcedBuild || work == Work::kInstall ||
+         work == Work::kForcedInstall;
 }
 
 // Returns the exit code of the work done.
@@ -60,6 +61,12 @@ int DoWork(Work work) {
       break;
     case Work::kDiff:
       return DiffArmies() ? kDifferExitCode : 0;
+    case Work::kInstall:
+      InstallSave(false);
+      break;
+    case Work::kForcedInstall:
+      InstallSave(true);
+      break;
   }
   return 0;
 }

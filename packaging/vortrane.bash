@@ -92,7 +92,7 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build check diff show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract build install check diff show list)
     fi
     return
   fi
@@ -104,14 +104,14 @@ _vortrane() {
   # A command's own options; "-" alone may begin a save number such as -1.
   if [[ $cur == --* ]]; then
     case $command in
-      build) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
+      build | install) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
       show | list) _vortrane_matching "$typed" < <(printf '%s\n' --json) ;;
       diff) _vortrane_matching "$typed" < <(printf '%s\n' --color) ;;
     esac
     return
   fi
   case $command in
-    extract | build | check | diff | show)
+    extract | build | install | check | diff | show)
       [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
       ;;
   esac

@@ -20,6 +20,8 @@ bool warnings_to_standard_error = false;
 // Until a console is chosen, it is not known where the run's lines belong.
 bool console_chosen = false;
 bool colour_in_use = false;
+// Since the run began, so that a harness's runs in one process count apart.
+std::uint32_t warning_lines = 0;
 // The first cause, so that the run says it once.
 std::string failed_output_cause;
 
@@ -70,6 +72,7 @@ void WriteLine(std::string_view text) {
 // What stands before the warning goes out first, so that the two streams
 // keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
+  ++warning_lines;
   if (!warnings_to_standard_error) {
     WriteLine(text);
     return;
@@ -79,6 +82,10 @@ void WriteWarningLine(std::string_view text) {
   WriteLine(text);
   pending_console_stream = ConsoleStream::kOutput;
 }
+
+std::uint32_t WarningLinesWritten() { return warning_lines; }
+
+void ForgetWarningLines() { warning_lines = 0; }
 
 void UseCommandLineConsole() {
   warnings_to_standard_error = true;

@@ -1,9 +1,10 @@
 // What the file layer does the same on every side: the end of the run over
-// an unusable file, the read that must deliver every byte asked for, a copy
-// between files through a buffer, the names of temporary files, and the
-// note of the outputs a run has committed.
+// an unusable file or a link it cannot follow, the read that must deliver
+// every byte asked for, a copy between files through a buffer, the names
+// of temporary files, and the note of the outputs a run has committed.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -27,6 +28,12 @@ bool IsLetterOrDigit(char c) {
 void FailOnFile(const ByteString& name, std::string_view reason) {
   WriteWarningLine(name + ": " + std::string(reason));
   EndProgram(TroubleExitCode());
+}
+
+void FailOnLongLinkTarget(const ByteString& link) {
+  FailOnFile(link, JoinText({"links to a path of more than ",
+                             std::to_string(kMaxTextLength),
+                             " characters, which cannot be replaced"}));
 }
 
 // An input cut short since it was opened has most often been saved again.

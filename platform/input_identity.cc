@@ -16,13 +16,17 @@
 namespace vortrane {
 namespace {
 
-// Only an extraction puts outputs in place while it still reads an input:
-// its army files, one savefile open each.
+// An extraction puts outputs in place while it still reads an input: its
+// army files, one savefile open each. An install reads the savefile once
+// more after its build, before it puts the new save in its place.
 constexpr std::string_view kChangedBeforeWriting =
     "changed while vortrane read it; nothing was written. Run it again.";
 constexpr std::string_view kChangedAfterWriting =
     "changed while vortrane read it; the army files written before are from "
     "its earlier state. Run it again.";
+constexpr std::string_view kChangedBeforeReplacing =
+    "changed while vortrane read it, so it was not replaced; the files "
+    "written before are from its earlier state. Run it again.";
 
 struct KnownInput {
   ByteString name;
@@ -30,6 +34,7 @@ struct KnownInput {
 };
 
 std::vector<KnownInput> known_inputs;
+ByteString input_to_replace;
 std::function<void(const ByteString&, OpenMoment)> open_action;
 
 void RunOpenAction(const ByteString& name, OpenMoment moment) {
@@ -39,14 +44,19 @@ void RunOpenAction(const ByteString& name, OpenMoment moment) {
 }  // namespace
 
 void FailOnChangedInput(const ByteString& name) {
+  if (name == input_to_replace) FailOnFile(name, kChangedBeforeReplacing);
   FailOnFile(name,
              LastCommittedOutput()[0] != '\0' ? kChangedAfterWriting
                                                : kChangedBeforeWriting);
 }
 
+void NoteInputToReplace(const ByteString& name) { input_to_replace = name; }
+
 void BeginRun() {
   known_inputs.clear();
+  input_to_replace.clear();
   ForgetCommittedOutputs();
+  ForgetWarningLines();
 }
 
 void SetInputOpenActionForTesting(

@@ -81,6 +81,8 @@ void NoteCommitted(const ByteString& name);
 const char* LastCommittedOutput();
 // Forgets it, as a new run begins (BeginRun).
 void ForgetCommittedOutputs();
+// Sets WarningLinesWritten back to 0, as a new run begins (BeginRun).
+void ForgetWarningLines();
 
 // What tells one state of a file from another: the volume or device that
 // holds it, its number there, its size and the time it was last written,
@@ -103,10 +105,10 @@ void BeginInputOpen(const ByteString& name);
 void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
 // Ends the run over an input that changed while the run read it.
 [[noreturn]] void FailOnChangedInput(const ByteString& name);
-// Ends the run where `file`, opened by OpenInput, has been written since
-// it was opened, so that what was read of it may mix two states: for its
-// close, and for a read that finds it ending early.
-void CheckNotWrittenSinceOpen(FileHandle file);
+
+// Ends the run over a symbolic link whose target's path is too long for an
+// output, whose temporary file takes that path with a suffix.
+[[noreturn]] void FailOnLongLinkTarget(const ByteString& link);
 
 // CopyFileBytes where the system does not copy between files itself, or
 // for what it left to copy.

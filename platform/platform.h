@@ -46,6 +46,8 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
+// The lines WriteWarningLine has written since the run began (BeginRun).
+std::uint32_t WarningLinesWritten();
 // Makes the console that of the command line: what WriteWarningLine writes
 // goes to standard error.
 void UseCommandLineConsole();
@@ -83,6 +85,9 @@ using FileHandle = int;
 // The regular files of the current directory whose names begin with
 // `prefix` in any letter case, in the order the directory gives them.
 std::vector<ByteString> FindFiles(std::string_view prefix);
+// Whether the two names are the same but for the case of ASCII letters, as
+// FindFiles and OpenInput compare them.
+bool SameNameInAnyCase(std::string_view a, std::string_view b);
 
 // Opens one of the run's inputs, an existing regular file, for reading.
 // When no file has exactly this name, one whose name differs only in
@@ -114,11 +119,30 @@ std::size_t TryReadAt(FileHandle file, std::int64_t offset, std::uint8_t* into,
                       std::size_t count);
 void CloseFile(FileHandle file);
 
+// Where an input stands, for an output that is to replace it in place.
+struct InputPlace {
+  // The file's name in the current directory as the directory spells it:
+  // the name it was opened by, or the one differing from it only in letter
+  // case that OpenInput took in its stead.
+  ByteString name;
+  // The name to create the output under: `name`, or, where `name` is a
+  // symbolic link (on Windows, any reparse point), the path of the file it
+  // leads to, so that the link stays and the file is replaced beside
+  // itself.
+  ByteString target;
+  // The names the file has in its file system: more than 1 for hard links.
+  std::uint32_t links = 1;
+};
+// The place of `file`, an input that OpenInput opened in the current
+// directory; the name must still lead to the open file, or the run ends.
+InputPlace PlaceOfInput(FileHandle file);
+
 // Output goes to a temporary file beside `name`, which CommitOutput puts in
 // place whole. Until then an earlier file of that name stays as it was; an
 // output never committed is removed when the run ends. The temporary file
-// is named kTemporaryPrefix, `name`, a dot and six characters, so that no
-// search for savefiles or army files finds it, and the run holds a lock on
+// is named kTemporaryPrefix, `name`, a dot and six characters, the prefix
+// behind the directories where `name` is a path, so that no search for
+// savefiles or army files finds it, and the run holds a lock on
 // it for as long as it is there: on POSIX an flock, on Windows its handle,
 // which shares no deletion.
 constexpr std::string_view kTemporaryPrefix = ".vortrane-";
@@ -156,8 +180,18 @@ void RemoveLeftoverOutputs();
 // own, such as a size it cannot hold: "<name>: <reason>".
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
 
-// Begins a run: the identities OpenInput took and the outputs committed
-// before are forgotten. RunOnSave calls it first, and so must a harness
+// Ends the run where `file`, opened by OpenInput, has been written since
+// it was opened, so that what was read of it may mix two states: for its
+// close, for a read that finds it ending early, and for a copy of it
+// before the copy is put in place.
+void CheckNotWrittenSinceOpen(FileHandle file);
+// Names the input that the run is to put an output in place of: a change
+// to it found from now on ends the run with a line that says it was not
+// replaced.
+void NoteInputToReplace(const ByteString& name);
+
+// Begins a run: the identities OpenInput took, the input to replace, the
+// outputs committed and the warning lines written before are forgotten. RunOnSave calls it first, and so must a harness
 // before each run it makes in one process.
 void BeginRun();
 

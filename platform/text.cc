@@ -1,5 +1,6 @@
-// Byte strings and the code page 437 table through which every console text
-// passes, and which decodes the texts of a save for a document.
+// Byte strings, names compared in any letter case, and the code page 437
+// table through which every console text passes, and which decodes the
+// texts of a save for a document.
 #include <cstdint>
 
 #include "platform/internal.h"
@@ -12,6 +13,14 @@ ByteString JoinText(std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) joined.append(part);
   if (joined.size() > kMaxTextLength) joined.resize(kMaxTextLength);
   return joined;
+}
+
+bool SameNameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -123,6 +123,23 @@ TEST_F(CatalogueTest, EverySavefileInAnyCaseAndOnlyRegularFilesAreListed) {
   EXPECT_EQ(Catalogue(), expected + "\n");
 }
 
+// An install's backups are savefiles, though their names hold no save
+// number: each is listed beside its save, so that the player sees which
+// mission and money each holds before putting one back.
+TEST_F(CatalogueTest, BackupsOfAnInstallAreListedBesideTheirSave) {
+  WriteFile("savegame.3", SaveWith("Siege of Kell", 900));
+  WriteFile("savegame.3.bak", SaveWith("Siege of Kell", 1200));
+  WriteFile("savegame.3.2.bak", SaveWith("Siege of Kell", 1100));
+  WriteFile("savegame.4", SaveWith("Far march", 50));
+  const std::string kell = "Siege of Kell" + std::string(19, ' ');
+  const std::string march = "Far march" + std::string(23, ' ');
+  EXPECT_EQ(Catalogue(), kCatalogueHeader + "     savegame.3 ->  " + kell +
+                             "       900\n" + " savegame.3.bak ->  " + kell +
+                             "      1200\n" + "savegame.3.2.bak ->  " + kell +
+                             "      1100\n" + "     savegame.4 ->  " + march +
+                             "        50\n\n");
+}
+
 TEST(CatalogueOrder, NamesSortAsAPersonReadsThem) {
   struct Case {
     const char* before;
@@ -135,6 +152,12 @@ TEST(CatalogueOrder, NamesSortAsAPersonReadsThem) {
       {"SAVEGAME.3", "savegame.3"},    {"savegame.10", "savegame.x"},
       {"savegame.0007", "savegame.8"}, {"savegame.a9", "savegame.b1"},
       {"savegame.", "savegame.0"},
+      // An install's backups, by their number.
+      {"savegame.3", "savegame.3.bak"},
+      {"savegame.3.bak", "savegame.3.2.bak"},
+      {"SAVEGAME.3.BAK", "savegame.3.2.bak"},
+      {"savegame.3.9.bak", "savegame.3.10.bak"},
+      {"savegame.3.10.bak", "savegame.4"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(ComesBeforeInCatalogue(c.before, c.after))

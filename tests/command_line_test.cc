@@ -36,12 +36,6 @@ Snapshot TakeSnapshot(const std::filesystem::path& dir = ".") {
   return files;
 }
 
-void Clear() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::filesystem::remove_all(entry.path());
-  }
-}
-
 // What the dialogue writes from its save prompt on, without its prompts:
 // the lines a command writes.
 std::string AfterThePrompts(const std::string& output) {
@@ -189,7 +183,7 @@ TEST_P(CommandAsDialogue, WritesTheSameLinesFilesAndExitCode) {
   c.scene.make();
   RunResult dialogue = RunTool("\n" + c.typed_number + "\n" + c.mode + "\n");
   const Snapshot after_dialogue = TakeSnapshot();
-  Clear();
+  ClearDirectory();
   c.scene.make();
   RunResult command = RunToolWith(c.words);
   EXPECT_EQ(command.exit_code, dialogue.exit_code);
@@ -389,10 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "vortrane: unknown option '--all'"},
         UsageCase{"option_of_another_command",
                   {"build", "--json", "3"},
-                  "vortrane: unknown option '--json'"},
+                  "vortrane: '--json' is an option of show and list, not of "
+                  "build"},
         UsageCase{"option_of_a_command_before_it",
                   {"--json", "list"},
-                  "vortrane: unknown option '--json'"},
+                  "vortrane: '--json' is an option of show and list: it "
+                  "stands after the command"},
         UsageCase{"two_dashes_before_digits",
                   {"extract", "--3"},
                   "vortrane: '--3' is not a save number: digits, or $ and "
@@ -485,25 +481,24 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     RunResult run = RunToolWith({flag});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(
-        run.output.rfind("Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
-        0u);
-    for (const char* line :
-         {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
-          "\n  -C DIR, --directory DIR  ", "\n  -h, --help  ",
-          "\n  --version  "}) {
+    EXPECT_EQ(run.output.rfind(
+                  "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
+              0u);
+    for (const char* line : {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
+                             "\n  -C DIR, --directory DIR  ",
+                             "\n  -h, --help  ", "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     // A command's own option on the line right below it.
     for (const auto& [command, option] :
          {std::pair{"\n  build N  ", "\n    --force  "},
+          std::pair{"\n  install N  ", "\n    --force  "},
           std::pair{"\n  diff N  ", "\n    --color[=WHEN]  "},
           std::pair{"\n  show N  ", "\n    --json  "},
           std::pair{"\n  list  ", "\n    --json  "}}) {
       const std::size_t at = run.output.find(command);
       ASSERT_NE(at, std::string::npos) << command;
-      EXPECT_EQ(run.output.find(option, at + 1),
-                run.output.find('\n', at + 1))
+      EXPECT_EQ(run.output.find(option, at + 1), run.output.find('\n', at + 1))
           << command;
     }
   }
@@ -556,22 +551,22 @@ TEST_P(Answer, IsTheOneItsFlagGivesAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Words, Answer,
     ::testing::Values(
-        AnswerCase{"directory_before_version", {"-C", ".", "--version"},
-                   "--version"},
-        AnswerCase{"directory_after_version", {"--version", "-C", "."},
-                   "--version"},
-        AnswerCase{"missing_directory_before_help", {"-C", "nowhere", "-h"},
-                   "--help"},
+        AnswerCase{
+            "directory_before_version", {"-C", ".", "--version"}, "--version"},
+        AnswerCase{
+            "directory_after_version", {"--version", "-C", "."}, "--version"},
+        AnswerCase{
+            "missing_directory_before_help", {"-C", "nowhere", "-h"}, "--help"},
         AnswerCase{"version_then_help", {"--version", "--help"}, "--version"},
         AnswerCase{"help_then_version", {"-h", "--version"}, "--help"},
         AnswerCase{"version_twice", {"--version", "--version"}, "--version"},
-        AnswerCase{"end_of_options_after_version", {"--version", "--"},
-                   "--version"},
-        AnswerCase{"help_after_the_command", {"build", "3", "--help"},
-                   "--help"},
+        AnswerCase{
+            "end_of_options_after_version", {"--version", "--"}, "--version"},
+        AnswerCase{
+            "help_after_the_command", {"build", "3", "--help"}, "--help"},
         AnswerCase{"help_instead_of_the_number", {"extract", "-h"}, "--help"},
-        AnswerCase{"help_before_the_number", {"show", "--help", "3"},
-                   "--help"}),
+        AnswerCase{
+            "help_before_the_number", {"show", "--help", "3"}, "--help"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The directory as given, in either form: the files land there and
@@ -620,7 +615,7 @@ class Check : public ScratchDirTest,
 TEST_P(Check, GivesTheBuildsVerdictAndLeavesEveryFileAsItWas) {
   GetParam().scene.make();
   RunResult build = RunToolWith({"build", "3"});
-  Clear();
+  ClearDirectory();
   GetParam().scene.make();
   const Snapshot before = TakeSnapshot();
   RunResult check = RunToolWith({"check", "3"});
@@ -806,9 +801,8 @@ INSTANTIATE_TEST_SUITE_P(
 // reader that went away is no failure; the dialogue is as it ever was.
 #ifdef _WIN32
 constexpr char kRefusedCause[] = "Permission denied";
-constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
-                                     OutputEnd::kClosedPipe,
-                                     OutputEnd::kDisconnectedPipe};
+constexpr OutputEnd kOutputEnds[] = {
+    OutputEnd::kRefused, OutputEnd::kClosedPipe, OutputEnd::kDisconnectedPipe};
 #else
 constexpr char kRefusedCause[] = "No space left on device";
 constexpr OutputEnd kOutputEnds[] = {OutputEnd::kRefused,
@@ -834,7 +828,7 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
   ASSERT_EQ(taken.exit_code, c.exit_code) << taken.errors;
   const Snapshot after = TakeSnapshot();
   for (OutputEnd end : kOutputEnds) {
-    Clear();
+    ClearDirectory();
     FourArmySaveEdited();
     RunResult run = RunToolWithOutput(c.words, c.input, end);
     const bool reported = end == OutputEnd::kRefused && !c.words.empty();
@@ -853,14 +847,15 @@ TEST_P(RefusedOutput, IsAFailureOfACommandAndNoneOfTheDialogue) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, RefusedOutput,
     ::testing::Values(OutputCase{"show", {"show", "3"}, "", 0, false},
-                      OutputCase{"show_json", {"show", "--json", "3"}, "", 0,
-                                 false},
+                      OutputCase{
+                          "show_json", {"show", "--json", "3"}, "", 0, false},
                       OutputCase{"list", {"list"}, "", 0, false},
                       OutputCase{"list_json", {"list", "--json"}, "", 0, false},
                       OutputCase{"help", {"--help"}, "", 0, false},
                       OutputCase{"version", {"--version"}, "", 0, false},
                       OutputCase{"extract", {"extract", "3"}, "", 0, true},
                       OutputCase{"build", {"build", "3"}, "", 0, true},
+                      OutputCase{"install", {"install", "3"}, "", 0, true},
                       OutputCase{"check", {"check", "3"}, "", 0, false},
                       OutputCase{"dialogue", {}, "\n3\nb\n", 0, true}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -39,8 +39,9 @@ expect() {
   fi
 }
 
-expect "build check diff extract list show" vortrane ""
+expect "build check diff extract install list show" vortrane ""
 expect "check" vortrane ch
+expect "install" vortrane i
 expect "--directory --help --version -C -h" vortrane -
 expect "--directory" vortrane --d
 expect "+4 12 3" vortrane extract ""
@@ -56,6 +57,9 @@ expect "always auto" vortrane diff --color = a
 expect "12" vortrane diff --color = never 1
 expect '7 \$1f' vortrane -C saves diff --color ""
 expect "" vortrane diff 3 --color = never ""
+expect "--force" vortrane install --
+expect "+4 12 3" vortrane install --force ""
+expect "" vortrane install 3 ""
 expect "" vortrane extract --
 expect "--json" vortrane show --
 expect "--json" vortrane list --j
@@ -91,7 +95,7 @@ expect "two words" vortrane --directory = tw
 expect "two words" vortrane -C "'tw"
 expect "sub dir" vortrane -C 'sub\ '
 expect "saves/inner" vortrane -C saves/
-expect "build check diff extract list show" vortrane -C saves ""
+expect "build check diff extract install list show" vortrane -C saves ""
 expect "" vortrane -C nowhere extract ""
 # The shell's own settings are as they were.
 if shopt -q nocaseglob || shopt -q nullglob; then

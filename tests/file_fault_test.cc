@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,26 @@ std::vector<std::string> Armies() {
 }
 
 const std::string kTail = "tail of the save";
+const std::string kNote = "army3-origin.txt";
+// The file a symbolic link savegame.3 leads to.
+const std::string kLinkedSave = "campaign.sav";
+
+std::vector<std::string> Edited() {
+  std::vector<std::string> edited = Armies();
+  edited[0] += " and a longer name";
+  edited[2] = ArmyData("");
+  return edited;
+}
+
+// The savefile, an earlier savegame.x and army files of these texts.
+Files SaveAndArmyFiles(const std::vector<std::string>& armies) {
+  Files files = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
+                 {"savegame.x", "an earlier build"}};
+  for (int i = 1; i <= 4; ++i) {
+    files["army3-" + std::to_string(i) + ".txt"] = armies[i - 1];
+  }
+  return files;
+}
 
 // The system's words for the I/O error that a failing operation reports,
 // where it is no read or write.
@@ -47,13 +69,23 @@ constexpr char kIoError[] = "I/O device error";
 constexpr char kIoError[] = "Input/output error";
 #endif
 
+// The file a failure line names, without the directory that the path of
+// a link's target gives it.
+std::string FileNamed(const std::string& line) {
+  const std::string name = line.substr(0, line.find(": "));
+  return name.substr(name.rfind('/') + 1);
+}
+
 bool NamesTheFailure(const std::string& line) {
-  for (const char* name : {"savegame.3: ", "savegame.x: ", "army3-"}) {
-    if (line.rfind(name, 0) != 0) continue;
-    for (const char* cause : {kIoError, "No space left on device",
-                              "ends sooner than its size said"}) {
-      if (line.find(cause) != std::string::npos) return true;
-    }
+  const std::string name = FileNamed(line);
+  if (name != "savegame.3" && name != "savegame.3.bak" &&
+      name != "savegame.x" && name != kLinkedSave &&
+      name.rfind("army3-", 0) != 0) {
+    return false;
+  }
+  for (const char* cause : {kIoError, "No space left on device",
+                            "ends sooner than its size said"}) {
+    if (line.find(cause) != std::string::npos) return true;
   }
   return false;
 }
@@ -138,11 +170,14 @@ class FileFaultTest : public ScratchDirTest {
   // Nothing here stops on the results of a run: on Windows the child that
   // makes run n replays this test up to there without them.
   //
-  // A faulted run ends with `trouble_exit_code`, which the mode's command
-  // sets for its trouble.
-  void FailEachOperation(void (*mode)(), const Files& before,
+  // `arrange`, where given, completes the directory after `files` are put
+  // in it. A faulted run ends with `trouble_exit_code`, which the mode's
+  // command sets for its trouble.
+  void FailEachOperation(void (*mode)(), const Files& files,
+                         void (*arrange)() = nullptr,
                          int trouble_exit_code = 1) {
-    ReplaceDirectory(before);
+    Lay(files, arrange);
+    const Files before = DirectoryContents();
     RunResult clean = RunInChild(
         [mode] {
           SetFailingFileOperationForTesting(0);
@@ -158,7 +193,7 @@ class FileFaultTest : public ScratchDirTest {
 
     int failed = 0;
     for (int n = 1; n <= LastToFail(operations, kMostOperations) + 1; ++n) {
-      ReplaceDirectory(before);
+      Lay(files, arrange);
       RunResult run = RunInChild(
           [mode, n, trouble_exit_code] {
             SetTroubleExitCode(trouble_exit_code);
@@ -184,6 +219,11 @@ class FileFaultTest : public ScratchDirTest {
               << " file faults ended the run and were survived\n";
   }
 
+  static void Lay(const Files& files, void (*arrange)()) {
+    ReplaceDirectory(files);
+    if (arrange != nullptr) arrange();
+  }
+
   void ExpectSurvived(const RunResult& run,
                       const std::vector<std::string>& clean_lines,
                       const Files& before, const Files& after) {
@@ -194,9 +234,22 @@ class FileFaultTest : public ScratchDirTest {
     lines.pop_back();
     EXPECT_TRUE(StartsWith(clean_lines, lines)) << run.output;
     ExpectEachFileWhole(before, after);
-    const std::size_t written_but = last.find(kWrittenBut);
-    if (written_but != std::string::npos) {
-      ExpectAsAfter(last.substr(0, written_but), after);
+    ExpectFinishedInOrder(after);
+    if (last.find(kWrittenBut) != std::string::npos) {
+      ExpectAsAfter(FileNamed(last), after);
+    }
+  }
+
+  void ExpectFinishedInOrder(const Files& after) const {
+    const Files now = DirectoryContents();
+    const auto as_after = [&](const std::string& name) {
+      return now.count(name) && after.count(name) &&
+             now.at(name) == after.at(name);
+    };
+    for (const auto& [earlier, later] : in_order_) {
+      if (as_after(later)) {
+        EXPECT_TRUE(as_after(earlier)) << later << " before " << earlier;
+      }
     }
   }
 
@@ -295,41 +348,53 @@ class FileFaultTest : public ScratchDirTest {
       ExpectAsAfter(end.last_written, after);
     }
   }
+
+  // Files a mode must finish in this order: a faulted run that leaves the
+  // second as the faultless run leaves it must leave the first so too.
+  std::vector<std::pair<std::string, std::string>> in_order_;
 };
 
 TEST_F(FileFaultTest, ExtractionLeavesEveryFileWholeWhereverItFails) {
-  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
-                  {"savegame.x", "an earlier build"}};
+  std::vector<std::string> earlier;
   for (int i = 1; i <= 4; ++i) {
-    before["army3-" + std::to_string(i) + ".txt"] =
-        "earlier " + std::to_string(i);
+    earlier.push_back("earlier " + std::to_string(i));
   }
-  FailEachOperation(ExtractArmies, before);
+  FailEachOperation(ExtractArmies, SaveAndArmyFiles(earlier));
 }
 
 TEST_F(FileFaultTest, RebuildLeavesEveryFileWholeWhereverItFails) {
-  std::vector<std::string> edited = Armies();
-  edited[0] += " and a longer name";
-  edited[2] = ArmyData("");
-  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
-                  {"savegame.x", "an earlier build"}};
-  for (int i = 1; i <= 4; ++i) {
-    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
-  }
-  FailEachOperation([] { BuildSave(OffLayout::kRefuse); }, before);
+  FailEachOperation([] { BuildSave(OffLayout::kRefuse); },
+                    SaveAndArmyFiles(Edited()));
 }
 
 // A check is a build whose output is thrown away: whatever fails, it must
 // leave no file changed and no temporary file behind.
 TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {
-  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
-                  {"savegame.x", "an earlier build"}};
-  for (int i = 1; i <= 4; ++i) {
-    before["army3-" + std::to_string(i) + ".txt"] = Armies()[i - 1];
-  }
+  const Files before = SaveAndArmyFiles(Armies());
   FailEachOperation([] { CheckBuild(); }, before);
   EXPECT_EQ(DirectoryContents(), before);
 }
+
+// Wherever an install fails, the savefile is the old save or the new one,
+// complete, and so is its backup; the new one goes in only once the build's
+// note and the backup are in place.
+TEST_F(FileFaultTest, InstallLeavesTheSavefileOldOrNewWhereverItFails) {
+  in_order_ = {{kNote, "savegame.3"}, {"savegame.3.bak", "savegame.3"}};
+  FailEachOperation([] { InstallSave(false); }, SaveAndArmyFiles(Edited()));
+}
+
+#ifndef _WIN32
+// The same for the file a link leads to; the link stays a link.
+TEST_F(FileFaultTest, InstallThroughALinkLeavesItsFileOldOrNewWhereverItFails) {
+  Files files = SaveAndArmyFiles(Edited());
+  files[kLinkedSave] = files.at("savegame.3");
+  files.erase("savegame.3");
+  in_order_ = {{kNote, "savegame.3"}, {"savegame.3.bak", "savegame.3"}};
+  FailEachOperation(
+      [] { InstallSave(false); }, files,
+      [] { std::filesystem::create_symlink(kLinkedSave, "savegame.3"); });
+}
+#endif
 
 // Both ways into a run, the dialogue and the command line, with its
 // parser's own allocations.
@@ -444,32 +509,46 @@ TEST_F(FileFaultTest, DiffEndsInTroubleWhereverItFails) {
   for (int i = 1; i <= 5; ++i) {
     before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
   }
-  FailEachOperation([] { DiffArmies(); }, before, 2);
+  FailEachOperation([] { DiffArmies(); }, before, nullptr, 2);
   EXPECT_EQ(DirectoryContents(), before);
 }
 
-// A write that stores a byte changed reports no failure; only the
-// read-back can tell. Each file operation of a build in turn is picked:
-// where it is a write to savegame.x, the build must fail, replacing
-// nothing; any other goes through, and the build ends as without a fault.
-TEST_F(FileFaultTest, TheReadBackCatchesAWriteThatChangesAByte) {
-  std::vector<std::string> edited = Armies();
-  edited[0] += " and a longer name";
-  Files before = {{"savegame.3", ArrangedSave(Head(), Armies(), kTail)},
-                  {"savegame.x", "an earlier build"}};
-  for (int i = 1; i <= 4; ++i) {
-    before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
+// Where a run made to store a byte changed ends: the file whose read-back
+// caught the change, named in its last line, and the files it leaves.
+struct CaughtChange {
+  std::string file;
+  Files files;
+};
+
+// The note is not read back: its bytes are not what is checked here.
+void ExpectFiles(const Files& now, Files expected) {
+  if (expected.count(kNote) && now.count(kNote)) {
+    expected[kNote] = now.at(kNote);
   }
-  const std::string built = ArrangedSave(Head(), edited, kTail);
-  int caught = 0;
+  EXPECT_EQ(now.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(now.count(name) && SameBytes(now.at(name), bytes)) << name;
+  }
+}
+
+// A write that stores a byte changed reports no failure; only a read-back
+// can tell. Each file operation of `mode` in turn is picked: where it is a
+// write into a file that is read back, the run must fail, naming that file
+// as one of `caught` and leaving the files given there; any other goes
+// through, and the run ends as without a fault, leaving `built`. Each file
+// of `caught` must be caught at least once.
+void ChangeEachOperation(void (*mode)(), const Files& before,
+                         const Files& built,
+                         const std::vector<CaughtChange>& caught) {
+  std::map<std::string, int> caught_in;
   for (int n = 1; n <= kMostOperations; ++n) {
     ReplaceDirectory(before);
     RunResult run = RunInChild(
-        [n] {
+        [mode, n] {
           SetFailingFileOperationForTesting(static_cast<std::uint32_t>(n),
                                             FileFault::kChangesAByte);
           PrepareSave("3");
-          BuildSave(OffLayout::kRefuse);
+          mode();
           WriteLine(std::to_string(CountedFileOperationsForTesting()));
         },
         "");
@@ -480,28 +559,59 @@ TEST_F(FileFaultTest, TheReadBackCatchesAWriteThatChangesAByte) {
       break;
     }
     SCOPED_TRACE("changing file operation " + std::to_string(n));
-    Files expected = before;
-    const Files now = DirectoryContents();
-    if (run.exit_code == 0) {
-      expected["savegame.x"] = built;
-      // The note is not read back: its bytes are not what is checked here.
-      if (now.count("army3-origin.txt")) {
-        expected["army3-origin.txt"] = now.at("army3-origin.txt");
-      }
-    } else {
-      ++caught;
+    const Files* expected = &built;
+    if (run.exit_code != 0) {
       EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(lines.empty() ? "<no output>" : lines.back(),
-                "savegame.x: does not read back as it was written, so it "
-                "replaces nothing; the disk may be failing.");
+      const std::string last = lines.empty() ? "<no output>" : lines.back();
+      const auto at = std::find_if(
+          caught.begin(), caught.end(), [&](const CaughtChange& c) {
+            return last == c.file + ": " + std::string(NotReadBackReason);
+          });
+      if (at == caught.end()) {
+        ADD_FAILURE() << "not caught by a read-back: " << last;
+        continue;
+      }
+      ++caught_in[at->file];
+      expected = &at->files;
     }
-    EXPECT_EQ(now.size(), expected.size());
-    for (const auto& [name, bytes] : expected) {
-      EXPECT_TRUE(now.count(name) && SameBytes(now.at(name), bytes)) << name;
-    }
+    ExpectFiles(DirectoryContents(), *expected);
   }
-  EXPECT_GT(caught, 0) << "no write was changed";
-  std::cout << caught << " changed writes caught by the read-back\n";
+  for (const CaughtChange& c : caught) {
+    EXPECT_GT(caught_in[c.file], 0) << "no write into " << c.file;
+    std::cout << caught_in[c.file] << " changed writes into " << c.file
+              << " caught by its read-back\n";
+  }
+}
+
+class ChangedWriteTest : public FileFaultTest {
+ protected:
+  void SetUp() override {
+    FileFaultTest::SetUp();
+    before_ = SaveAndArmyFiles(Edited());
+    built_ = before_;
+    built_["savegame.x"] = ArrangedSave(Head(), Edited(), kTail);
+    built_[kNote] = "";
+  }
+  Files before_;
+  Files built_;  // as a build without a fault leaves them
+};
+
+TEST_F(ChangedWriteTest, TheBuildsReadBackCatchesIt) {
+  ChangeEachOperation([] { BuildSave(OffLayout::kRefuse); }, before_, built_,
+                      {{"savegame.x", before_}});
+}
+
+// The backup is read back before the savefile is replaced, and the new
+// save before it takes the savefile's name.
+TEST_F(ChangedWriteTest, TheReadBackOfEachCopyOfAnInstallCatchesIt) {
+  Files kept = built_;
+  kept["savegame.3.bak"] = before_.at("savegame.3");
+  Files installed = kept;
+  installed["savegame.3"] = built_.at("savegame.x");
+  ChangeEachOperation([] { InstallSave(false); }, before_, installed,
+                      {{"savegame.x", before_},
+                       {"savegame.3.bak", built_},
+                       {"savegame.3", kept}});
 }
 
 }  // namespace

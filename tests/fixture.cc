@@ -62,15 +62,28 @@ std::vector<std::string> DirectoryNames() {
   return names;
 }
 
+// A symbolic link as where it leads and the bytes it leads to, so that a
+// link replaced by a file is told from one whose file was replaced.
 Files DirectoryContents() {
   Files files;
-  for (const std::string& name : DirectoryNames()) files[name] = ReadFile(name);
+  for (const std::string& name : DirectoryNames()) {
+    files[name] = std::filesystem::is_symlink(name)
+                      ? "-> " + std::filesystem::read_symlink(name).string() +
+                            ": " + ReadFile(name)
+                      : ReadFile(name);
+  }
   return files;
 }
 
 void ReplaceDirectory(const Files& files) {
   for (const std::string& name : DirectoryNames()) std::remove(name.c_str());
   for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+}
+
+void ClearDirectory() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::filesystem::remove_all(entry.path());
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -39,10 +39,13 @@ std::vector<std::string> DirectoryNames();
 
 // Files by name, with their bytes.
 using Files = std::map<std::string, std::string>;
-// The files of the current directory.
+// The files of the current directory; a symbolic link as "-> ", where it
+// leads, ": " and the bytes there.
 Files DirectoryContents();
 // Makes the current directory hold exactly `files`.
 void ReplaceDirectory(const Files& files);
+// Removes everything in the current directory, directories too.
+void ClearDirectory();
 // The lines of a text, without their line ends; a last line without one
 // counts too.
 std::vector<std::string> Lines(const std::string& text);

@@ -51,7 +51,7 @@ std::string NewBytesOf(const std::string& name) {
   return name == "savegame.3" ? AutoSave() : kNotAnArmy;
 }
 
-enum class Mode { kExtract, kBuild, kCheck, kDiff };
+enum class Mode { kExtract, kBuild, kCheck, kDiff, kInstall };
 // Renamed over, the file that a run holds open stays as it was, and the
 // next open finds the new one; Windows refuses it while the file is open.
 // Written in place, the open file takes the new bytes.
@@ -97,17 +97,20 @@ RunResult RunMode(Mode mode, const Replacement* replacement) {
         if (mode == Mode::kBuild) BuildSave(OffLayout::kRefuse);
         if (mode == Mode::kCheck) CheckBuild();
         if (mode == Mode::kDiff) DiffArmies();
+        if (mode == Mode::kInstall) InstallSave(false);
       },
       "");
 }
 
 // What the run must do: all of it on the file as it was, where the run
 // reads nothing of the new one; else end with the line, whose words say
-// whether army files were written before.
+// whether army files were written before, or that the savefile an install
+// was to replace was not.
 enum class Outcome {
   kAsOfTheEarlierState,
   kNothingWritten,
-  kArmiesWrittenBefore
+  kArmiesWrittenBefore,
+  kNotReplaced
 };
 
 struct Case {
@@ -124,8 +127,10 @@ constexpr Replacing kWrittenInPlace = Replacing::kWrittenInPlace;
 
 // The opens of the savefile: the scan, the classification, then in a build
 // the head, the tail and the read-back of each, in an extraction one per
-// army, in a diff one for every army. An army file is opened for its check,
-// its copy and its read-back; in a diff once.
+// army, in a diff one for every army; an install's build, then its backup,
+// and last the look just before the new save takes the savefile's name. An
+// army file is opened for its check, its copy and its read-back; in a diff
+// once.
 const Case kCases[] = {
     {"a build, the savefile between the scan and the classification",
      Mode::kBuild,
@@ -223,6 +228,22 @@ const Case kCases[] = {
      Mode::kDiff,
      {"army3-2.txt", 1, kOpened, kWrittenInPlace},
      Outcome::kNothingWritten},
+    {"an install, the savefile between the build and the backup",
+     Mode::kInstall,
+     {"savegame.3", 7, kBefore, kRenamedOver},
+     Outcome::kNotReplaced},
+    {"an install, the savefile while it is kept",
+     Mode::kInstall,
+     {"savegame.3", 7, kOpened, kWrittenInPlace},
+     Outcome::kNotReplaced},
+    {"an install, the savefile between the backup and the new save",
+     Mode::kInstall,
+     {"savegame.3", 8, kBefore, kRenamedOver},
+     Outcome::kNotReplaced},
+    {"an install, the savefile written in place after the backup",
+     Mode::kInstall,
+     {"savegame.3", 8, kBefore, kWrittenInPlace},
+     Outcome::kNotReplaced},
 #ifndef _WIN32
     // What was read stays as it was.
     {"a build, the savefile renamed over once it is read back",
@@ -241,11 +262,20 @@ const Case kCases[] = {
 };
 
 std::string ChangedLine(const std::string& name, Outcome outcome) {
-  return name + ": changed while vortrane read it; " +
-         (outcome == Outcome::kNothingWritten
-              ? "nothing was written."
-              : "the army files written before are from its earlier state.") +
-         " Run it again.";
+  const char* after = "";
+  switch (outcome) {
+    case Outcome::kNothingWritten:
+      after = "; nothing was written.";
+      break;
+    case Outcome::kNotReplaced:
+      after =
+          ", so it was not replaced; the files written before are from its "
+          "earlier state.";
+      break;
+    default:
+      after = "; the army files written before are from its earlier state.";
+  }
+  return name + ": changed while vortrane read it" + after + " Run it again.";
 }
 
 class InputIdentityTest : public ScratchDirTest {};
@@ -287,7 +317,8 @@ TEST_F(InputIdentityTest, AFileReplacedDuringARunIsNeverMixedIn) {
       EXPECT_EQ(now, replaced);
       continue;
     }
-    // The army files written before are whole, as of the earlier state.
+    // The files written before are whole, as of the earlier state; the
+    // savefile an install was to replace holds what replaced it.
     EXPECT_NE(now, replaced);
     for (const auto& [file, bytes] : now) {
       const bool as_before = replaced.count(file) && replaced.at(file) == bytes;

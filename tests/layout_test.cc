@@ -28,10 +28,10 @@ const std::string kArmy2 = Army('2', "second");
 const std::string kArmy3 = Army('3', "3");
 const std::string kArmy4 = Army('4', "four!");
 const std::string kUpToArmy2 = kHead + kArmy1 + kPad + kArmy2;
-const std::string kLaidOut =
-    kUpToArmy2 + kArmy3 + kPad + kArmy4 + kPad + kTail;
+const std::string kLaidOut = kUpToArmy2 + kArmy3 + kPad + kArmy4 + kPad + kTail;
 // The fourth army one byte shorter, ending at the even offset 76.
-const std::string kUpToEvenTail = kUpToArmy2 + kArmy3 + kPad + Army('4', "four");
+const std::string kUpToEvenTail =
+    kUpToArmy2 + kArmy3 + kPad + Army('4', "four");
 const std::string kUpToOddTail = kUpToArmy2 + kArmy3 + kPad + kArmy4;
 // Army 2's data holds a whole record, which the index takes for army 3.
 const std::string kArmy2Holding3 = ArmyRecord('2', ArmyData("second") + kArmy3);
@@ -95,8 +95,7 @@ std::vector<LayoutCase> LayoutCases() {
        "the rest of the save begins at this odd offset with \"M\" and no pad "
        "byte, and a build would put one in",
        kUpToOddTail + kPad + kTail},
-      {"AnArmyAtAnOddTail", kUpToOddTail + Army('5', "five") + kPad + kTail,
-       77,
+      {"AnArmyAtAnOddTail", kUpToOddTail + Army('5', "five") + kPad + kTail, 77,
        "the rest of the save begins at this odd offset with an army and no "
        "pad byte, and a build would put one in",
        kUpToOddTail + kPad + Army('5', "five") + kPad + kTail},
@@ -133,9 +132,9 @@ TEST_P(OffLayout, BuildAndCheckRefuseAndWriteNothing) {
 TEST_P(OffLayout, TheDialogueRefusesAmongItsLines) {
   RunResult run = RunTool("\n3\nb\n");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.output.find("(b/e): Cannot build savegame.x: " + Place() +
-                            "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("(b/e): Cannot build savegame.x: " + Place() + "\n"),
+      std::string::npos)
       << run.output;
   EXPECT_EQ(DirectoryNames(), armies_);
 }
@@ -157,18 +156,21 @@ TEST_P(OffLayout, ForcedBuildWarnsAndBuildsByTheRules) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), GetParam().forced));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, OffLayout, ::testing::ValuesIn(LayoutCases()),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Saves, OffLayout, ::testing::ValuesIn(LayoutCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
 
-TEST_F(ScratchDirTest, ForceIsAnOptionOfBuildAlone) {
+TEST_F(ScratchDirTest, ForceIsAnOptionOfBuildAndInstallAlone) {
   WriteFile("savegame.3", kLaidOut);
   for (const char* command : {"extract", "check", "show"}) {
     RunResult run = RunToolWith({command, "--force", "3"});
     EXPECT_EQ(run.exit_code, 2) << command;
-    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
-              std::string("vortrane: '--force' is an option of build, not of ") +
-                  command)
+    EXPECT_EQ(
+        run.errors.substr(0, run.errors.find('\n')),
+        std::string("vortrane: '--force' is an option of build and install, "
+                    "not of ") +
+            command)
         << command;
   }
   EXPECT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
@@ -201,10 +203,10 @@ std::vector<SaveCase> SaveCases() {
   for (const LayoutCase& c : LayoutCases()) cases.push_back({c.name, c.save});
   std::string many_tags;
   for (int i = 0; i < 40; ++i) many_tags += "RMY ";
-  const std::string odd_digits =
-      kHead + Army('1', "one") + kPad + Army('3', "second") +
-      WithReservedBytes(Army('4', "3"), "\x07\x01") + kPad +
-      Army('6', "four!") + kPad + kTail;
+  const std::string odd_digits = kHead + Army('1', "one") + kPad +
+                                 Army('3', "second") +
+                                 WithReservedBytes(Army('4', "3"), "\x07\x01") +
+                                 kPad + Army('6', "four!") + kPad + kTail;
   const std::string own_pads = kHead + kArmy1 + "\x5A" + kArmy2 + kArmy3 +
                                "\xFF" + kArmy4 + "\x01" + kTail;
   const std::vector<SaveCase> more = {
@@ -220,12 +222,12 @@ std::vector<SaveCase> SaveCases() {
       {"MoreTagsThanTheTableHolds", kLaidOut + many_tags},
       {"AnArmyShorterThanItsMark",
        kUpToArmy2 + kArmy3 + kPad + ArmyRecord('4', ArmyData(""), 4) + kTail},
-      {"TheFourthPastTheEnd", kUpToArmy2 + kArmy3 + kPad +
-                                  ArmyRecord('4', ArmyData("four"), 100)},
+      {"TheFourthPastTheEnd",
+       kUpToArmy2 + kArmy3 + kPad + ArmyRecord('4', ArmyData("four"), 100)},
       {"ThreeArmies", kUpToArmy2 + kArmy3 + kPad + kTail},
       {"NoArmy", "no army in here at all"},
-      {"TheSample", ReadFile(std::string(VORTRANE_SOURCE_DIR) +
-                             "/sample/savegame.3")},
+      {"TheSample",
+       ReadFile(std::string(VORTRANE_SOURCE_DIR) + "/sample/savegame.3")},
   };
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -247,9 +249,10 @@ TEST_P(RoundTrip, GivesTheSaveBackOrRefusesAndWritesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, RoundTrip, ::testing::ValuesIn(SaveCases()),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Saves, RoundTrip, ::testing::ValuesIn(SaveCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace vortrane

@@ -95,6 +95,23 @@ TEST_F(OriginTest, ThePlayersLoopWarnsOfNothing) {
       << ReadFile("army3-origin.txt");
 }
 
+// Extract, edit, install, edit, install, ...: the save each install puts
+// in place is the one its note speaks of, so the next install neither
+// warns nor is refused.
+TEST_F(OriginTest, TheInstallLoopWarnsOfNothing) {
+  WriteFile("savegame.3", SaveOf(Armies("first")));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  std::vector<std::string> armies = Armies("first");
+  for (const char* edit : {"one", "two", "three"}) {
+    armies[1] = ArmyData(std::string(edit) + "\r\n");
+    WriteFile("army3-2.txt", armies[1]);
+    RunResult run = RunToolWith({"install", "3"});
+    EXPECT_EQ(run.exit_code, 0) << edit;
+    EXPECT_EQ(run.errors, "") << edit;
+    EXPECT_EQ(ReadFile("savegame.3"), SaveOf(armies)) << edit;
+  }
+}
+
 // Saves 1 and 15 share their army files.
 TEST_F(OriginTest, ArmyFilesOfAnotherSaveWarnAndLeaveTheirLines) {
   WriteFile("savegame.1", SaveOf(Armies("one")));

@@ -89,13 +89,15 @@ bool LockTempFile(int fd, const char* path, int* lock_fd) {
 // Creates and locks the temporary file of `name`, named in `path`; returns
 // its descriptor, or -1 with errno set. A file taken from under it is the
 // taker's to remove, and another name is tried; one that fails otherwise
-// is removed.
+// is removed. The prefix stands before the file's own name, behind the
+// directories of a path such as a link's target gives.
 int CreateTempFile(const ByteString& name, char (&path)[kTempPathSize],
                    int* lock_fd) {
+  const std::size_t base = name.rfind('/') + 1;
   for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
-    std::snprintf(path, sizeof path, "%.*s%s%s",
-                  static_cast<int>(kTemporaryPrefix.size()),
-                  kTemporaryPrefix.data(), name.c_str(), kTempSuffix);
+    std::snprintf(path, sizeof path, "%.*s%.*s%s%s", static_cast<int>(base),
+                  name.c_str(), static_cast<int>(kTemporaryPrefix.size()),
+                  kTemporaryPrefix.data(), name.c_str() + base, kTempSuffix);
     const int fd = mkostemp(path, O_CLOEXEC);
     if (fd < 0 || LockTempFile(fd, path, lock_fd)) return fd;
     const int error = errno;
@@ -163,9 +165,16 @@ void FinishWriting(FileHandle file) {
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
 }
 
-// The file is in place already: a failure says so.
+// The directory that holds `name`: the current one, or the one its path
+// names, such as that of the file a symbolic link leads to. The file is in
+// place already: a failure says so.
 void SyncDirectory(const ByteString& name) {
-  int dir = Injected(EIO) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::size_t slash = name.rfind('/');
+  const ByteString holder =
+      slash == ByteString::npos ? "." : name.substr(0, slash + 1);
+  int dir = Injected(EIO)
+                ? -1
+                : open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) FailWithErrno(name, kWrittenButNotFlushed);
   // Some file systems cannot sync a directory; the rename stands anyway.
   if ((Injected(EIO) || fsync(dir) != 0) && errno != EINVAL) {

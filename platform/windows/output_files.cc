@@ -38,13 +38,16 @@ void MakeTempSuffix(wchar_t* suffix, unsigned attempt) {
   suffix[kTempSuffixLength] = L'\0';
 }
 
+// The prefix stands before the file's own name, behind the directories of
+// a path such as a link's target gives.
 HANDLE CreateTempFile(const std::wstring& name, wchar_t* temp_path) {
-  const std::wstring prefix = WideFromUtf8(kTemporaryPrefix);
+  const std::size_t base = name.find_last_of(L"\\/") + 1;
+  std::wstring temp = name;
+  temp.insert(base, WideFromUtf8(kTemporaryPrefix));
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    std::wcscpy(temp_path, (prefix + name).c_str());
-    MakeTempSuffix(temp_path + prefix.size() + name.size(),
-                   static_cast<unsigned>(attempt));
+    std::wcscpy(temp_path, temp.c_str());
+    MakeTempSuffix(temp_path + temp.size(), static_cast<unsigned>(attempt));
     // Shared for reading only, so that the file can be read back before
     // it is committed.
     handle = CreateFileW(temp_path, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
@@ -82,7 +85,7 @@ void FinishWriting(FileSlot& slot) {
 
 // Renames the temporary file over `target` through the output's handle;
 // the name is taken relative to the current directory, where every output
-// lies.
+// lies but the file a link leads to, whose name is a full path.
 BOOL RenameOver(HANDLE handle, const std::wstring& target) {
   const auto name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   // Zeroed, and room for the name's closing zero.

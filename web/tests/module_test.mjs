@@ -60,8 +60,11 @@ function edited(number, save, changes) {
 }
 
 const sampleFiles = edited('3', sampleSave, {});
+const fiveArmyFiles = armyFilesOf('2', fiveArmies);
 const sampleArmy = (n) => sampleFiles[`army3-${n}.txt`];
 const latin = (text) => bytes(text);
+const longerArmy = bytes(sampleArmy(1), 'X');
+const blanksForTabs = latin(Buffer.from(sampleArmy(1)).toString('latin1').replace(/\t/g, '  '));
 
 // Each case: the words of the command line and the files of the directory.
 const cases = [
@@ -118,7 +121,7 @@ const cases = [
   {
     name: 'build of an army one byte longer',
     args: ['build', '3'],
-    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), 'X') },
+    files: { ...sampleFiles, 'army3-1.txt': longerArmy },
   },
   { name: 'build of five armies', args: ['build', '2'], files: edited('2', fiveArmies, {}) },
   { name: 'build of a save of three armies', args: ['build', '7'], files: edited('7', threeArmies, {}) },
@@ -140,7 +143,7 @@ const cases = [
   {
     name: 'build of an army whose tabs became blanks',
     args: ['build', '3'],
-    files: { ...sampleFiles, 'army3-1.txt': latin(Buffer.from(sampleArmy(1)).toString('latin1').replace(/\t/g, '  ')) },
+    files: { ...sampleFiles, 'army3-1.txt': blanksForTabs },
   },
   {
     name: 'build of an army whose CR LF became LF',
@@ -163,6 +166,38 @@ const cases = [
     files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), armyRecord('5', armyData(']'))) },
   },
   { name: 'build of tags of every kind', args: ['build', '4'], files: edited('4', oddTags, {}) },
+  {
+    name: 'install of an army one byte longer',
+    args: ['install', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': longerArmy },
+  },
+  {
+    name: 'install beside older backups',
+    args: ['install', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': longerArmy, 'savegame.3.bak': latin('older'), 'savegame.3.4.bak': latin('newer') },
+  },
+  {
+    name: 'install where a backup holds the save already',
+    args: ['install', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': longerArmy, 'savegame.3.2.bak': sampleSave },
+  },
+  { name: 'install of the unedited sample', args: ['install', '3'], files: sampleFiles },
+  {
+    name: 'install after a warning',
+    args: ['install', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': blanksForTabs },
+  },
+  {
+    name: 'install --force after a warning',
+    args: ['install', '--force', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': blanksForTabs },
+  },
+  { name: 'install of a save of three armies', args: ['install', '7'], files: edited('7', threeArmies, {}) },
+  {
+    name: 'install of an upper-case savefile',
+    args: ['install', '2'],
+    files: { 'SAVEGAME.2': fiveArmies, ...fiveArmyFiles, 'army2-1.txt': bytes(fiveArmyFiles['army2-1.txt'], 'X') },
+  },
   { name: 'check of the sample', args: ['check', '3'], files: sampleFiles },
   {
     name: 'check of an army without its mark',

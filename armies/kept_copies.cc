@@ -1,0 +1,114 @@
+// Whole copies and kept copies. A kept copy counts as ".bak" 1 and ".N.bak"
+// N from 2 on; names in other letter case count too, as on Windows they
+// are the same file, which a new copy must not replace.
+#include "armies/kept_copies.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace vortrane {
+namespace {
+
+constexpr std::string_view kKeptSuffix = ".bak";
+// A kept copy's number has at most so many digits, so that it fits an int;
+// the highest of them leaves no number for a next copy.
+constexpr std::size_t kMostKeptDigits = 9;
+constexpr int kHighestKeptNumber = 999'999'999;
+
+std::optional<int> KeptCopyNumber(std::string_view found,
+                                  std::string_view name) {
+  if (found.size() < name.size() + kKeptSuffix.size() ||
+      !SameNameInAnyCase(found.substr(0, name.size()), name) ||
+      !SameNameInAnyCase(found.substr(found.size() - kKeptSuffix.size()),
+                         kKeptSuffix)) {
+    return std::nullopt;
+  }
+  const std::string_view middle = found.substr(
+      name.size(), found.size() - name.size() - kKeptSuffix.size());
+  if (middle.empty()) return 1;
+  const std::string_view digits = middle.substr(1);
+  if (middle[0] != '.' || digits.empty() || digits.size() > kMostKeptDigits ||
+      digits[0] == '0') {
+    return std::nullopt;
+  }
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 2) return std::nullopt;
+  return number;
+}
+
+// Cut to the longest name, a kept copy's name would name another file.
+ByteString KeptCopyName(const ByteString& name, int number) {
+  const std::string middle = number == 1 ? "" : "." + std::to_string(number);
+  if (name.size() + middle.size() + kKeptSuffix.size() > kMaxTextLength) {
+    FailOnFile(name, "has too long a name for a kept copy beside it");
+  }
+  return JoinText({name, middle, kKeptSuffix});
+}
+
+bool HoldsBytesOf(const ByteString& copy_name, FileHandle file) {
+  FileHandle copy;
+  if (!OpenIfPresent(copy_name, &copy)) return false;
+  const bool same = HoldSameBytes(copy, file);
+  CloseFile(copy);
+  return same;
+}
+
+}  // namespace
+
+bool HoldSameBytes(FileHandle a, FileHandle b) {
+  const std::int64_t size = FileSize(a);
+  if (FileSize(b) != size) return false;
+  // Half the work buffer each for the two sides.
+  constexpr std::size_t kPiece = WorkBufferSize / 2;
+  SetPosition(a, 0);
+  SetPosition(b, 0);
+  for (std::int64_t count = size; count > 0;) {
+    const auto piece =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, kPiece));
+    ReadExactly(a, WorkBuffer, piece);
+    ReadExactly(b, WorkBuffer + kPiece, piece);
+    if (std::memcmp(WorkBuffer, WorkBuffer + kPiece, piece) != 0) return false;
+    count -= static_cast<std::int64_t>(piece);
+  }
+  return true;
+}
+
+// The disk takes the bytes while they are read back. A source written
+// while it was copied, rather than the disk, may be why the two differ.
+FileHandle WriteWholeCopy(FileHandle from, const ByteString& to) {
+  const std::int64_t size = FileSize(from);
+  SetPosition(from, 0);
+  FileHandle out = CreateOutput(to);
+  CopyFileBytes(from, out, size, WorkBuffer, WorkBufferSize);
+  StartFlush(out);
+  FileHandle written = OpenUnfinishedOutput(out);
+  const bool same = HoldSameBytes(written, from);
+  CloseFile(written);
+  CheckNotWrittenSinceOpen(from);
+  if (!same) FailOnFile(to, NotReadBackReason);
+  return out;
+}
+
+KeptCopy KeepCopy(FileHandle file, const ByteString& name) {
+  int highest = 0;
+  for (const ByteString& found : FindFiles(JoinText({name, "."}))) {
+    const std::optional<int> number = KeptCopyNumber(found, name);
+    if (!number) continue;
+    if (HoldsBytesOf(found, file)) return {found, false};
+    highest = std::max(highest, *number);
+  }
+  if (highest == kHighestKeptNumber) {
+    FailOnFile(name, "has kept copies up to the highest number there is");
+  }
+  const ByteString kept = KeptCopyName(name, highest + 1);
+  CommitOutput(WriteWholeCopy(file, kept));
+  return {kept, true};
+}
+
+}  // namespace vortrane

@@ -1,0 +1,328 @@
+// install N against build N on the same files: the same lines and files as
+// the build, and then the savefile replaced and kept as a backup, or left
+// as it was with one line that says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+using Words = std::vector<std::string>;
+// Every file under the current directory with its bytes, by its path; a
+// directory as "/", a symbolic link as where it leads and its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+// What a case expects a file to hold after the install.
+const std::string kOldSave = "<the savefile as it was>";
+const std::string kNewSave = "<savegame.x>";
+// Stands in a case's lines for the scratch directory's real path.
+const std::string kDirMark = "<dir>";
+
+Snapshot TakeSnapshot() {
+  Snapshot files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    const std::string path =
+        entry.path().lexically_relative(".").generic_string();
+    if (entry.is_symlink()) {
+      files[path] = "-> " + std::filesystem::read_symlink(entry).string() +
+                    ": " + ReadFile(path);
+    } else {
+      files[path] = entry.is_directory() ? "/" : ReadFile(path);
+    }
+  }
+  return files;
+}
+
+std::string Replaced(std::string text, const std::string& mark,
+                     const std::string& by) {
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+    text.replace(at, mark.size(), by);
+  }
+  return text;
+}
+
+std::vector<std::string> Armies() {
+  return {ArmyData("Black Avengers\r\n"), ArmyData("Rijksguard\tx\r\n"),
+          ArmyData("third\r\n"), ArmyData("fourth\r\n")};
+}
+
+std::string Save(const std::vector<std::string>& armies = Armies()) {
+  return ArrangedSave(std::string(300, 'h'), armies, "tail");
+}
+
+void WriteArmyFiles(const std::vector<std::string>& armies) {
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
+  }
+}
+
+void WriteEditedArmyFiles() {
+  std::vector<std::string> edited = Armies();
+  edited[0] = ArmyData("Black Avengers, 40 men\r\n");
+  WriteArmyFiles(edited);
+}
+
+void Edited() {
+  WriteFile("savegame.3", Save());
+  WriteEditedArmyFiles();
+  WriteFile("savegame.x", "an older build");
+}
+
+void AsExtracted() {
+  WriteFile("savegame.3", Save());
+  WriteArmyFiles(Armies());
+}
+
+void OverOlderBackups() {
+  Edited();
+  WriteFile("savegame.3.bak", "an older save");
+  WriteFile("savegame.3.3.bak", "a newer one");
+  WriteFile("savegame.3.02.bak", "none of the tool's");
+}
+
+void KeptAlready() {
+  Edited();
+  WriteFile("savegame.3.bak", "an older save");
+  WriteFile("savegame.3.2.bak", Save());
+}
+
+void KeptAlreadyInOtherCase() {
+  Edited();
+  WriteFile("SAVEGAME.3.BAK", Save());
+}
+
+// Tabs made blanks: the build warns.
+void EditorDamage() {
+  WriteFile("savegame.3", Save());
+  std::vector<std::string> damaged = Armies();
+  damaged[1] = ArmyData("Rijksguard  x\r\n");
+  WriteArmyFiles(damaged);
+}
+
+// Two bytes between armies 1 and 2 that belong to no army.
+void OffLayout() {
+  const std::vector<std::string> armies = Armies();
+  std::string save = std::string(300, 'h') + ArmyRecord('1', armies[0]) + "??" +
+                     ArmyRecord('2', armies[1]) + ArmyRecord('3', armies[2]) +
+                     ArmyRecord('4', armies[3]) + "Mtail";
+  WriteFile("savegame.3", save);
+  WriteEditedArmyFiles();
+}
+
+void ThreeArmies() {
+  std::vector<std::string> armies = Armies();
+  armies.pop_back();
+  WriteFile("savegame.3", Save(armies));
+  WriteArmyFiles(armies);
+}
+
+void UpperCaseSavefile() {
+  WriteFile("SAVEGAME.3", Save());
+#ifndef _WIN32
+  // On Windows the two names are one file.
+  WriteFile("Savegame.3", "not this one: SAVEGAME.3 comes first");
+#endif
+  WriteEditedArmyFiles();
+}
+
+void HardLink() {
+  Edited();
+  std::filesystem::create_hard_link("savegame.3", "savegame.9");
+}
+
+void BackupNameTaken() {
+  Edited();
+  std::filesystem::create_directory("savegame.3.bak");
+}
+
+void NoteCannotBeWritten() {
+  Edited();
+  std::filesystem::create_directory("army3-origin.txt");
+}
+
+#ifndef _WIN32
+// Making a symbolic link on Windows needs a privilege that tests lack.
+void LinkedSavefile() {
+  Edited();
+  std::filesystem::create_directory("saves");
+  std::filesystem::rename("savegame.3", "saves/campaign.sav");
+  std::filesystem::create_symlink("saves/campaign.sav", "savegame.3");
+}
+
+void LinkToALink() {
+  LinkedSavefile();
+  std::filesystem::remove("savegame.3");
+  std::filesystem::create_symlink("campaign.sav", "saves/latest");
+  std::filesystem::create_symlink("saves/latest", "savegame.3");
+}
+#endif
+
+struct InstallCase {
+  const char* name;
+  void (*make)();
+  bool forced;
+  int exit_code;
+  std::string lines;   // written on standard output after the build's
+  std::string errors;  // written on standard error after the build's
+  // The files the install changes beyond the build, with kOldSave or
+  // kNewSave for their bytes.
+  Snapshot changes;
+};
+void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallCommand : public ScratchDirTest,
+                       public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
+  const InstallCase& c = GetParam();
+  const std::string dir = std::filesystem::canonical(dir_).string();
+  const Words forced = c.forced ? Words{"--force"} : Words{};
+  Words build_words = {"build"};
+  Words install_words = {"install"};
+  for (Words* words : {&build_words, &install_words}) {
+    words->insert(words->end(), forced.begin(), forced.end());
+    words->push_back("3");
+  }
+  c.make();
+  RunResult build = RunToolWith(build_words);
+  const Snapshot built = TakeSnapshot();
+  ClearDirectory();
+  c.make();
+  const Snapshot before = TakeSnapshot();
+  const std::string old_save = before.count("savegame.3")
+                                   ? ReadFile("savegame.3")
+                                   : ReadFile("SAVEGAME.3");
+  RunResult install = RunToolWith(install_words);
+  EXPECT_EQ(install.exit_code, c.exit_code);
+  EXPECT_EQ(install.output, build.output + Replaced(c.lines, kDirMark, dir));
+  EXPECT_EQ(install.errors, build.errors + c.errors);
+  Snapshot expected = built;
+  for (const auto& [name, bytes] : c.changes) {
+    expected[name] = Replaced(Replaced(bytes, kOldSave, old_save), kNewSave,
+                              built.at("savegame.x"));
+  }
+  EXPECT_EQ(TakeSnapshot(), expected);
+}
+
+const std::string kKeptAndPut =
+    "Kept savegame.3 as savegame.3.bak.\n"
+    "Put savegame.x in place of savegame.3.\n";
+const Snapshot kReplacedAndKept = {{"savegame.3", kNewSave},
+                                   {"savegame.3.bak", kOldSave}};
+
+std::vector<InstallCase> InstallCases() {
+  std::vector<InstallCase> cases = {
+      {"edited", Edited, false, 0, kKeptAndPut, "", kReplacedAndKept},
+      {"as_extracted",
+       AsExtracted,
+       false,
+       0,
+       "savegame.3 holds savegame.x already; nothing was kept or replaced.\n",
+       "",
+       {}},
+      {"over_older_backups",
+       OverOlderBackups,
+       false,
+       0,
+       "Kept savegame.3 as savegame.3.4.bak.\n"
+       "Put savegame.x in place of savegame.3.\n",
+       "",
+       {{"savegame.3", kNewSave}, {"savegame.3.4.bak", kOldSave}}},
+      {"kept_already",
+       KeptAlready,
+       false,
+       0,
+       "savegame.3 is kept already as savegame.3.2.bak.\n"
+       "Put savegame.x in place of savegame.3.\n",
+       "",
+       {{"savegame.3", kNewSave}}},
+      {"kept_already_in_other_case",
+       KeptAlreadyInOtherCase,
+       false,
+       0,
+       "savegame.3 is kept already as SAVEGAME.3.BAK.\n"
+       "Put savegame.x in place of savegame.3.\n",
+       "",
+       {{"savegame.3", kNewSave}}},
+      {"warned",
+       EditorDamage,
+       false,
+       1,
+       "",
+       "savegame.3 was not replaced: the build warned; check the warnings "
+       "above, or give install --force 3.\n",
+       {}},
+      {"warned_and_forced", EditorDamage, true, 0, kKeptAndPut, "",
+       kReplacedAndKept},
+      {"off_layout", OffLayout, false, 1, "", "", {}},
+      {"off_layout_forced", OffLayout, true, 0, kKeptAndPut, "",
+       kReplacedAndKept},
+      {"refused_build", ThreeArmies, false, 1, "", "", {}},
+      {"upper_case_savefile",
+       UpperCaseSavefile,
+       false,
+       0,
+       "Kept SAVEGAME.3 as SAVEGAME.3.bak.\n"
+       "Put savegame.x in place of SAVEGAME.3.\n",
+       "",
+       {{"SAVEGAME.3", kNewSave}, {"SAVEGAME.3.bak", kOldSave}}},
+      {"hard_link",
+       HardLink,
+       false,
+       1,
+       "",
+       "savegame.3 was not replaced: its file has 2 names (hard links), and "
+       "the others would keep the old save.\n",
+       {}},
+      {"backup_name_taken",
+       BackupNameTaken,
+       false,
+       1,
+       "",
+       "savegame.3.bak: cannot replace: Is a directory\n",
+       {}},
+      {"note_cannot_be_written", NoteCannotBeWritten, false, 1, "", "", {}},
+  };
+#ifndef _WIN32
+  const std::string put_in_place =
+      "Kept savegame.3 as savegame.3.bak.\n"
+      "Put savegame.x in place of " +
+      kDirMark + "/saves/campaign.sav, which savegame.3 links to.\n";
+  cases.push_back({"linked_savefile",
+                   LinkedSavefile,
+                   false,
+                   0,
+                   put_in_place,
+                   "",
+                   {{"savegame.3", "-> saves/campaign.sav: " + kNewSave},
+                    {"saves/campaign.sav", kNewSave},
+                    {"savegame.3.bak", kOldSave}}});
+  cases.push_back({"link_to_a_link",
+                   LinkToALink,
+                   false,
+                   0,
+                   put_in_place,
+                   "",
+                   {{"savegame.3", "-> saves/latest: " + kNewSave},
+                    {"saves/latest", "-> campaign.sav: " + kNewSave},
+                    {"saves/campaign.sav", kNewSave},
+                    {"savegame.3.bak", kOldSave}}});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallCommand,
+                         ::testing::ValuesIn(InstallCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
+
+}  // namespace
+}  // namespace vortrane
