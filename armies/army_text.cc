@@ -113,6 +113,7 @@ struct PairTraits {
   bool two_blanks;
   bool cr_lf;
   bool bare_lf;
+  bool bare_cr;
   bool ansi_letter;
 };
 
@@ -125,6 +126,7 @@ void NotePairs(PairTraits& seen, const std::uint8_t* bytes, std::size_t count,
     seen.two_blanks = seen.two_blanks || (byte == ' ' && last == ' ');
     seen.cr_lf = seen.cr_lf || (byte == '\n' && last == '\r');
     seen.bare_lf = seen.bare_lf || (byte == '\n' && last != '\r');
+    seen.bare_cr = seen.bare_cr || (byte != '\n' && last == '\r');
     seen.ansi_letter = seen.ansi_letter || AnsiLetterBeside(last, byte);
     last = byte;
   }
@@ -153,9 +155,14 @@ bool TabsExpanded(const TextTraits& record, const TextTraits& edited) {
 
 // What an editor did to the line ends, where the army ended its lines one
 // way and the file ends one the other way; a record that mixes both is left
-// to its author.
+// to its author. A CR that no LF follows is an old Mac editor's line end, or
+// a CR LF written through a text mode that adds a CR of its own.
 std::string_view LineEndChange(const TextTraits& record,
                                const TextTraits& edited) {
+  if (!record.BareCr() && edited.BareCr()) {
+    return "ends lines with a CR that no LF follows, which its army did "
+           "not: the game may not read its lines.";
+  }
   if (record.cr_lf && !record.bare_lf && edited.bare_lf) {
     return "ends lines with LF alone where its army ended them with CR LF: "
            "the game may not read its lines.";
@@ -192,7 +199,7 @@ std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
 
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  PairTraits seen{tab, two_blanks, cr_lf, bare_lf, ansi_letter};
+  PairTraits seen{tab, two_blanks, cr_lf, bare_lf, bare_cr, ansi_letter};
   // The first byte pairs with the last one of the piece before; from the
   // second on, each 32 bytes pair with the 32 that begin a byte earlier.
   NotePairs(seen, bytes, 1, previous);
@@ -202,6 +209,7 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   Mask32 blanks_twice = {};
   Mask32 cr_lfs = {};
   Mask32 bare_lfs = {};
+  Mask32 bare_crs = {};
   for (; count - done >= sizeof(Bytes32); done += sizeof(Bytes32)) {
     Bytes32 now;
     Bytes32 before;
@@ -213,6 +221,7 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
     blanks_twice |= (now == ' ') & (before == ' ');
     cr_lfs |= lf & cr_before;
     bare_lfs |= lf & ~cr_before;
+    bare_crs |= cr_before & ~lf;
     // Most stretches hold no byte from 0x80 on, nor does the byte before
     // them: neither UTF-8 nor an ANSI letter can stand there, unless a
     // sequence waits for its continuations.
@@ -229,12 +238,14 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   seen.two_blanks = seen.two_blanks || AnySet(blanks_twice);
   seen.cr_lf = seen.cr_lf || AnySet(cr_lfs);
   seen.bare_lf = seen.bare_lf || AnySet(bare_lfs);
+  seen.bare_cr = seen.bare_cr || AnySet(bare_crs);
   NotePairs(seen, bytes + done, count - done, bytes[done - 1]);
   NoteUtf8Of(*this, bytes + done, count - done);
   tab = seen.tab;
   two_blanks = seen.two_blanks;
   cr_lf = seen.cr_lf;
   bare_lf = seen.bare_lf;
+  bare_cr = seen.bare_cr;
   ansi_letter = seen.ansi_letter;
   previous = bytes[count - 1];
 }

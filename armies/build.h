@@ -40,6 +40,7 @@ struct TextTraits {
   bool two_blanks = false;
   bool cr_lf = false;
   bool bare_lf = false;  // an LF without a CR before it
+  bool bare_cr = false;  // a CR without an LF after it, the last byte aside
   // A letter of Windows' ANSI code page beside an ASCII letter.
   bool ansi_letter = false;
   // A well-formed UTF-8 sequence of two to four bytes; a byte from 0x80 on
@@ -54,6 +55,8 @@ struct TextTraits {
   std::uint8_t next_highest = 0;
 
   void Note(const std::uint8_t* bytes, std::size_t count);
+  // Whether the text noted so far holds a CR that no LF follows.
+  bool BareCr() const { return bare_cr || previous == '\r'; }
   // Whether the text noted so far is well-formed UTF-8 from end to end and
   // holds a sequence of two to four bytes: what an editor leaves that
   // saved it as UTF-8.
@@ -67,7 +70,8 @@ struct TextTraits {
 void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
                         const TextTraits& edited);
 
-// --- An army and its army file, as a build reads them --------------------------
+// --- An army and its army file, as a build reads them
+// --------------------------
 
 // A text as a build takes it in: its traits and its sum.
 struct TakenText {

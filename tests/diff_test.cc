@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " [MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
                  "+Name=J\u00e4ger\u00f6\n+Unit=Pikemen\t12\t90\n"
                  "+Note=a\u266ab\u2190[31m\n",
-                 ""},
+                 "Warning: army3-1.txt ends lines with a CR that no LF follows, "
+                 "which its army did not: the game may not read its lines.\n"},
         DiffCase{"TwoHunks",
                  {{1, ArmyData("NARIES]\r\nName=Other\r\nUnit=Pikemen\t12\t80"
                                "\r\n")},

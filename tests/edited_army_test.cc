@@ -127,6 +127,9 @@ const std::string kToLf =
 const std::string kToCrLf =
     "Warning: army3-2.txt ends lines with CR LF where its army ended them "
     "with LF alone: the game may not read its lines.\n";
+const std::string kToCr =
+    "Warning: army3-2.txt ends lines with a CR that no LF follows, which its "
+    "army did not: the game may not read its lines.\n";
 const std::string kUtf8 =
     "Warning: army3-2.txt holds letters saved as UTF-8, which its army did "
     "not: the game reads each as two to four other letters of its DOS code "
@@ -224,6 +227,21 @@ INSTANTIATE_TEST_SUITE_P(
                     kToLf},
         WarningCase{"LfLineEndsToDos", ArmyData("\nName=A\nUnit=B\n"),
                     ArmyData("\r\nName=A\r\nUnit=B\r\n"), kToCrLf},
+        WarningCase{"DosLineEndsToCr", kDosText,
+                    "[MERCANARIES]\rName=Grey Company\rUnit=Pikemen\t12\t80\r",
+                    kToCr},
+        // Python on Windows writes "\r\n" through its text mode so.
+        WarningCase{"DosLineEndsWithACrMore", kDosText,
+                    "[MERCANARIES]\r\r\nName=Grey Company\r\r\nUnit=Pikemen"
+                    "\t12\t80\r\r\n",
+                    kToCr},
+        WarningCase{"LfLineEndsToCr", ArmyData("\nName=A\nUnit=B\n"),
+                    ArmyData("\rName=A\rUnit=B\r"), kToCr},
+        WarningCase{"CrAtTheEndAlone", kDosText, kDosText + "Gold=5\r", kToCr},
+        WarningCase{"CrWhereTheArmyHadOne", ArmyData("\r\nName=A\rB\r\n"),
+                    ArmyData("\r\nName=A\rB\r\nUnit=C\rD\r\n"), ""},
+        WarningCase{"CrLfAndLfToCr", ArmyData("\r\nName=A\nUnit=B\r\n"),
+                    ArmyData("\rName=A\rUnit=B\r"), kToCr},
         WarningCase{"LfTextEdited", ArmyData("\nName=A\nUnit=B\n"),
                     ArmyData("\nName=Other\nUnit=B\nUnit=C\n"), ""},
         WarningCase{"MixedLineEndsUnedited", ArmyData("\r\nName=A\nUnit=B\r\n"),
@@ -309,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AcrossTheFirstPiece(kDosText, "\xF0\x9F\x98\x80"), kUtf8},
         WarningCase{"CrLfAcrossTwoPieces", kDosText,
                     AcrossTheFirstPiece(kDosText, "\r\n"), ""},
+        WarningCase{"CrAloneAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, "\rx"), kToCr},
         WarningCase{
             "TwoBlanksAcrossTwoPieces", kDosText,
             AcrossTheFirstPiece("[MERCANARIES]\r\nName=Grey Company\r\n", "  "),
