@@ -30,6 +30,9 @@ ByteString ReplacedFile(const InputPlace& place) {
 // player reads the warnings before it goes in. And where the savefile has
 // other names, those would keep naming the old save after the rename.
 void InstallSave(bool forced) {
+  // A line that names another file, or the savefile's copy, says too that
+  // the savefile is as it was, up to the moment the new save is in place.
+  SayOnFileFailure(JoinText({SaveName, " is as it was"}));
   BuildSave(forced ? OffLayout::kWarn : OffLayout::kRefuse);
   if (!forced && WarningLinesWritten() > 0) {
     RefuseInstall(SaveName,
@@ -66,6 +69,7 @@ void InstallSave(bool forced) {
   // savefile is opened once more, and a change found ends the run.
   CloseFile(OpenInput(SaveName));
   CommitOutput(replacement);
+  SayOnFileFailure("");
   WriteLine(JoinText(
       {"Put ", RebuiltSaveName, " in place of ", ReplacedFile(place), "."}));
 }

@@ -23,12 +23,21 @@ bool IsLetterOrDigit(char c) {
          (c >= '0' && c <= '9');
 }
 
+std::string failure_clause;
+
 }  // namespace
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
-  WriteWarningLine(name + ": " + std::string(reason));
+  std::string line = name + ": " + std::string(reason);
+  if (!failure_clause.empty() && !reason.starts_with(kWrittenButNotFlushed)) {
+    if (line.ends_with('.')) line.pop_back();
+    line += JoinText({"; ", failure_clause, "."});
+  }
+  WriteWarningLine(line);
   EndProgram(TroubleExitCode());
 }
+
+void SayOnFileFailure(std::string_view clause) { failure_clause = clause; }
 
 void FailOnLongLinkTarget(const ByteString& link) {
   FailOnFile(link, JoinText({"links to a path of more than ",

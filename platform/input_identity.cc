@@ -44,6 +44,7 @@ void RunOpenAction(const ByteString& name, OpenMoment moment) {
 }  // namespace
 
 void FailOnChangedInput(const ByteString& name) {
+  SayOnFileFailure("");
   if (name == input_to_replace) FailOnFile(name, kChangedBeforeReplacing);
   FailOnFile(name,
              LastCommittedOutput()[0] != '\0' ? kChangedAfterWriting
@@ -57,6 +58,7 @@ void BeginRun() {
   input_to_replace.clear();
   ForgetCommittedOutputs();
   ForgetWarningLines();
+  SayOnFileFailure("");
 }
 
 void SetInputOpenActionForTesting(

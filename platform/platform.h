@@ -177,8 +177,14 @@ void DiscardOutput(FileHandle file);
 void RemoveLeftoverOutputs();
 
 // Ends the run over a file that is unusable for a reason of the program's
-// own, such as a size it cannot hold: "<name>: <reason>".
+// own, such as a size it cannot hold: "<name>: <reason>", and the clause
+// SayOnFileFailure gave, where one stands.
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
+// Adds "; <clause>." to the line of each file failure from now on, until
+// the next call ("" for none) or the next run: what the run leaves as it
+// was, which the failure alone does not say. A failure after an output is
+// in place, and a change to an input, say themselves what was left.
+void SayOnFileFailure(std::string_view clause);
 
 // Ends the run where `file`, opened by OpenInput, has been written since
 // it was opened, so that what was read of it may mix two states: for its

@@ -237,6 +237,13 @@ class FileFaultTest : public ScratchDirTest {
     ExpectFinishedInOrder(after);
     if (last.find(kWrittenBut) != std::string::npos) {
       ExpectAsAfter(FileNamed(last), after);
+    } else if (!unchanged_.empty()) {
+      // Up to the moment it is replaced, the file is as it was, and once
+      // the run has begun its work, whose lines come first, the line says
+      // so; the scan before is the savefile's reading alone.
+      const bool says = last.ends_with("; " + unchanged_ + " is as it was.");
+      EXPECT_TRUE(says || lines.empty()) << last;
+      EXPECT_EQ(DirectoryContents().at(unchanged_), before.at(unchanged_));
     }
   }
 
@@ -338,8 +345,7 @@ class FileFaultTest : public ScratchDirTest {
     ASSERT_TRUE(end.found) << said;
     const std::size_t line_size = lines.back().size() - end.before.size() + 1;
     ASSERT_TRUE(said.ends_with("\n"));
-    EXPECT_TRUE(clean_said.starts_with(
-        said.substr(0, said.size() - line_size)))
+    EXPECT_TRUE(clean_said.starts_with(said.substr(0, said.size() - line_size)))
         << said;
     if (end.last_written.empty()) {
       EXPECT_EQ(DirectoryContents(), before);
@@ -352,6 +358,8 @@ class FileFaultTest : public ScratchDirTest {
   // Files a mode must finish in this order: a faulted run that leaves the
   // second as the faultless run leaves it must leave the first so too.
   std::vector<std::pair<std::string, std::string>> in_order_;
+  // A file that a failed run leaves as it was, and says so.
+  std::string unchanged_;
 };
 
 TEST_F(FileFaultTest, ExtractionLeavesEveryFileWholeWhereverItFails) {
@@ -380,6 +388,7 @@ TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {
 // note and the backup are in place.
 TEST_F(FileFaultTest, InstallLeavesTheSavefileOldOrNewWhereverItFails) {
   in_order_ = {{kNote, "savegame.3"}, {"savegame.3.bak", "savegame.3"}};
+  unchanged_ = "savegame.3";
   FailEachOperation([] { InstallSave(false); }, SaveAndArmyFiles(Edited()));
 }
 
@@ -426,8 +435,11 @@ TEST_F(FileFaultTest, DiffEndsWithALineWhereverMemoryFails) {
   for (int i = 1; i <= 4; ++i) {
     before["army3-" + std::to_string(i) + ".txt"] = edited[i - 1];
   }
-  FailEachAllocation([] { RunCommandLine({"diff", "3"}); }, "", before, true,
-                     2);
+  FailEachAllocation(
+      [] {
+        RunCommandLine({"diff", "3"});
+      },
+      "", before, true, 2);
   EXPECT_EQ(DirectoryContents(), before);
 }
 
@@ -565,7 +577,13 @@ void ChangeEachOperation(void (*mode)(), const Files& before,
       const std::string last = lines.empty() ? "<no output>" : lines.back();
       const auto at = std::find_if(
           caught.begin(), caught.end(), [&](const CaughtChange& c) {
-            return last == c.file + ": " + std::string(NotReadBackReason);
+            // An install's line goes on to say the savefile is as it was.
+            const std::string_view reason = NotReadBackReason;
+            return last == c.file + ": " + std::string(reason) ||
+                   last ==
+                       c.file + ": " +
+                           std::string(reason.substr(0, reason.size() - 1)) +
+                           "; savegame.3 is as it was.";
           });
       if (at == caught.end()) {
         ADD_FAILURE() << "not caught by a read-back: " << last;

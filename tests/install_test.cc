@@ -174,6 +174,9 @@ struct InstallCase {
   // The files the install changes beyond the build, with kOldSave or
   // kNewSave for their bytes.
   Snapshot changes;
+  // Where the build ends on a file's failure, the install's line of it
+  // goes on to say that the savefile is as it was.
+  bool build_fails_on_a_file = false;
 };
 void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
 
@@ -202,7 +205,11 @@ TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
   RunResult install = RunToolWith(install_words);
   EXPECT_EQ(install.exit_code, c.exit_code);
   EXPECT_EQ(install.output, build.output + Replaced(c.lines, kDirMark, dir));
-  EXPECT_EQ(install.errors, build.errors + c.errors);
+  std::string build_errors = build.errors;
+  if (c.build_fails_on_a_file) {
+    build_errors.insert(build_errors.size() - 1, "; savegame.3 is as it was.");
+  }
+  EXPECT_EQ(install.errors, build_errors + c.errors);
   Snapshot expected = built;
   for (const auto& [name, bytes] : c.changes) {
     expected[name] = Replaced(Replaced(bytes, kOldSave, old_save), kNewSave,
@@ -286,9 +293,17 @@ std::vector<InstallCase> InstallCases() {
        false,
        1,
        "",
-       "savegame.3.bak: cannot replace: Is a directory\n",
+       "savegame.3.bak: cannot replace: Is a directory; savegame.3 is as it "
+       "was.\n",
        {}},
-      {"note_cannot_be_written", NoteCannotBeWritten, false, 1, "", "", {}},
+      {"note_cannot_be_written",
+       NoteCannotBeWritten,
+       false,
+       1,
+       "",
+       "",
+       {},
+       true},
   };
 #ifndef _WIN32
   const std::string put_in_place =
