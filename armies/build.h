@@ -92,13 +92,14 @@ void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
 // The size of an open army file, which must fit a record's length field.
 std::int64_t ArmyFileSize(FileHandle army, const ByteString& name);
 // Warns, a line each, of what a build warns of where it takes the army
-// file of `army`, which holds `edited`, for the army's `record` in the
+// file of `army`, `name`, which holds `edited`, for the army's `record` in the
 // savefile: where the file came from by `note`, and what an editor seems
 // to have done to it. Returns whether it warned of where the file came
 // from; where it did not, a build notes the file as used for this
 // savefile.
 bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
-                    const TakenText& record, const TakenText& edited);
+                    const ByteString& name, const TakenText& record,
+                    const TakenText& edited);
 
 // The savefile's own pad byte between the armies `before` and `next`, where
 // it holds one; else PadByte. A build writes it where it pads before `next`.

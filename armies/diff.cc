@@ -15,6 +15,7 @@ namespace {
 // An army's text as the savefile holds it and its army file's, each whole.
 struct ArmyTexts {
   std::uint8_t army = 0;
+  ByteString name;  // the army file's, as it was opened
   ByteString record;
   ByteString edited;
   TakenText record_taken;
@@ -28,11 +29,13 @@ TextPieces KeepIn(ByteString& text) {
 }
 
 // The army's text as the savefile holds it, and the army file's `size`
-// bytes from the open `file`.
+// bytes from the open `file`, named `name`.
 ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry,
-                        FileHandle file, std::int64_t size) {
+                        const ByteString& name, FileHandle file,
+                        std::int64_t size) {
   ArmyTexts texts;
   texts.army = entry.Number;
+  texts.name = name;
   TakeArmyAsItStands(save, entry, texts.record_taken, KeepIn(texts.record));
   TakeText(file, size, texts.edited_taken, KeepIn(texts.edited));
   return texts;
@@ -40,22 +43,23 @@ ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry,
 
 // An army file of the first four must fit an army, as for a build.
 ArmyTexts ReadUsedArmy(FileHandle save, const ArmyEntry& entry) {
-  const ByteString name = ArmyFileName(entry.Number);
+  const ByteString name = ArmyFileOnDisk(entry.Number);
   FileHandle file = OpenInput(name);
   const ArmyTexts texts =
-      ReadArmyTexts(save, entry, file, ArmyFileSize(file, name));
+      ReadArmyTexts(save, entry, name, file, ArmyFileSize(file, name));
   CloseFile(file);
   return texts;
 }
 
 // One from the fifth on that is too long for an army differs from its
 // army, as a build says.
-bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry) {
-  FileHandle file = OpenInput(ArmyFileName(entry.Number));
+bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry,
+                       const ByteString& name) {
+  FileHandle file = OpenInput(name);
   const std::int64_t size = FileSize(file);
   bool differs = size > MaxArmyLength;
   if (!differs) {
-    const ArmyTexts texts = ReadArmyTexts(save, entry, file, size);
+    const ArmyTexts texts = ReadArmyTexts(save, entry, name, file, size);
     differs = texts.record != texts.edited;
   }
   CloseFile(file);
@@ -66,15 +70,14 @@ bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry) {
 void WriteArmyDiff(const ArmyTexts& texts) {
   const ByteString label =
       JoinText({SaveName, " army ", std::to_string(texts.army)});
-  const ByteString name = ArmyFileName(texts.army);
-  WriteUnifiedDiff({label, texts.record}, {name, texts.edited});
+  WriteUnifiedDiff({label, texts.record}, {texts.name, texts.edited});
 }
 
 }  // namespace
 
 bool DiffArmies() {
   std::vector<ArmyTexts> used;
-  std::vector<std::uint8_t> unused_edited;
+  std::vector<ByteString> unused_edited;
   FileHandle save = OpenInput(SaveName);
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
@@ -83,19 +86,19 @@ bool DiffArmies() {
     }
   }
   for (const ArmyEntry* entry : UnusedArmyFiles()) {
-    if (UnusedArmyDiffers(save, *entry)) unused_edited.push_back(entry->Number);
+    const ByteString name = ArmyFileOnDisk(entry->Number);
+    if (UnusedArmyDiffers(save, *entry, name)) unused_edited.push_back(name);
   }
   CloseFile(save);
   const OriginNote note = OriginNote::Read();
   bool differs = !unused_edited.empty();
   for (const ArmyTexts& texts : used) {
     WriteArmyDiff(texts);
-    WarnOfArmyFile(note, texts.army, texts.record_taken, texts.edited_taken);
+    WarnOfArmyFile(note, texts.army, texts.name, texts.record_taken,
+                   texts.edited_taken);
     differs = differs || texts.record != texts.edited;
   }
-  for (std::uint8_t army : unused_edited) {
-    WriteLine(UnusedEditLine(ArmyFileName(army)));
-  }
+  for (const ByteString& name : unused_edited) WriteLine(UnusedEditLine(name));
   return differs;
 }
 

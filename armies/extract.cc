@@ -1,7 +1,9 @@
 // Extract mode: the data of every valid army record into an army file of
 // its own, and the origin note that says where each came from. An army
 // file that holds other bytes than those written over it, most often an
-// edit not yet built, is kept beside it first.
+// edit not yet built, is kept beside it first. One found only in other
+// letter case is the one replaced, under its own name, as a build would
+// read it and not a new file beside it.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -68,7 +70,7 @@ EarlierFile FindEarlierFile(const ByteString& army_name, std::int64_t size) {
 // origin note that says where it came from.
 OriginLine ExtractArmy(int position) {
   const ArmyEntry& entry = ArmyTable[position];
-  const ByteString army_name = ArmyFileName(entry.Number);
+  const ByteString army_name = ArmyFileOnDisk(entry.Number);
   FileHandle save = OpenInput(SaveName);
   const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
   const std::int64_t present =

@@ -91,4 +91,8 @@ ByteString ArmyFileName(std::uint8_t number) {
   return JoinText({"army", ArmyFilePrefix, std::to_string(number), ".txt"});
 }
 
+ByteString ArmyFileOnDisk(std::uint8_t number) {
+  return NameOnDisk(ArmyFileName(number));
+}
+
 }  // namespace vortrane

@@ -93,10 +93,10 @@ void Checksum::Add(const std::uint8_t* bytes, std::size_t count) {
 }
 
 bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
-                  const TextSum& text, const TextSum& army_now) {
+                  const ByteString& name, const TextSum& text,
+                  const TextSum& army_now) {
   const OriginLine* line = note.Find(army);
   if (line == nullptr || text == army_now) return false;
-  const ByteString name = ArmyFileName(army);
   const std::string number = std::to_string(army);
   if (line->savefile != SaveName) {
     WriteWarningLine(JoinText({"Warning: ", name, " came from ",
@@ -160,7 +160,7 @@ void OriginNote::Write() const {
   std::string text(kFirstLine);
   text += '\n';
   for (const OriginLine& line : lines_) text += LineText(line);
-  FileHandle out = CreateOutput(OriginNoteName());
+  FileHandle out = CreateOutput(NameOnDisk(OriginNoteName()));
   WriteBlock(out, reinterpret_cast<const std::uint8_t*>(text.data()),
              text.size());
   CommitOutput(out);

@@ -51,13 +51,14 @@ struct TextSum {
 ByteString OriginNoteName();
 
 class OriginNote;
-// Warns, on one line, where the army file of `army`, whose text is `text`,
-// differs from the army as the savefile holds it now (`army_now`) and its
+// Warns, on one line, where the army file of `army`, `name`, whose text is
+// `text`, differs from the army as the savefile holds it now (`army_now`) and its
 // line in `note` says that it came from another savefile, or from this one
 // before the savefile changed. Returns whether it warned; where it did not,
 // the build may note the file as used for this savefile.
 bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
-                  const TextSum& text, const TextSum& army_now);
+                  const ByteString& name, const TextSum& text,
+                  const TextSum& army_now);
 
 class OriginNote {
  public:

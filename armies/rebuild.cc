@@ -114,7 +114,7 @@ void CheckBuildInputs() {
   }
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) {
-      CheckArmyFile(ArmyFileName(ArmyTable[position].Number));
+      CheckArmyFile(ArmyFileOnDisk(ArmyTable[position].Number));
     }
   }
 }
@@ -143,7 +143,7 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
 
 void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
   const std::string number = std::to_string(entry.Number);
-  const ByteString name = ArmyFileName(entry.Number);
+  const ByteString name = ArmyFileOnDisk(entry.Number);
   WriteLine(JoinText({"Reading  ARMY", ArmyFilePrefix, number}));
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
@@ -167,7 +167,7 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
            });
   CloseFile(army);
   const TakenText& record = out.records[army_index];
-  if (!WarnOfArmyFile(out.origin, entry.Number, record, edited)) {
+  if (!WarnOfArmyFile(out.origin, entry.Number, name, record, edited)) {
     out.origin.Put({entry.Number, SaveName, record.sum.checksum.value,
                     edited.sum.checksum.value});
   }
@@ -329,9 +329,10 @@ std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
 }
 
 bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
-                    const TakenText& record, const TakenText& edited) {
-  const bool warned = WarnOfOrigin(note, army, edited.sum, record.sum);
-  WarnOfEditorDamage(ArmyFileName(army), record.traits, edited.traits);
+                    const ByteString& name, const TakenText& record,
+                    const TakenText& edited) {
+  const bool warned = WarnOfOrigin(note, army, name, edited.sum, record.sum);
+  WarnOfEditorDamage(name, record.traits, edited.traits);
   return warned;
 }
 

@@ -69,7 +69,7 @@ void WarnOfUnusedEdits() {
   const std::vector<const ArmyEntry*> unused = UnusedArmyFiles();
   FileHandle save = OpenInput(SaveName);
   for (const ArmyEntry* entry : unused) {
-    const ByteString name = ArmyFileName(entry->Number);
+    const ByteString name = ArmyFileOnDisk(entry->Number);
     FileHandle file;
     bool readable = TryOpenInput(name, &file);
     bool differs = false;

@@ -88,6 +88,12 @@ std::vector<ByteString> FindFiles(std::string_view prefix);
 // Whether the two names are the same but for the case of ASCII letters, as
 // FindFiles and OpenInput compare them.
 bool SameNameInAnyCase(std::string_view a, std::string_view b);
+// The name that OpenInput opens for `name`, as the directory spells it:
+// where no file has exactly this name, the one differing only in letter
+// case that OpenInput takes instead; else, and where there is neither,
+// `name`. An output that replaces an input is created under it, so that
+// the file replaced is the one read.
+ByteString NameOnDisk(const ByteString& name);
 
 // Opens one of the run's inputs, an existing regular file, for reading.
 // When no file has exactly this name, one whose name differs only in

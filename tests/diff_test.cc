@@ -37,10 +37,12 @@ void WriteScene() {
   }
 }
 
-// An army file as the case leaves it: new bytes, or removed.
+// An army file as the case leaves it: new bytes, or removed; and the name
+// in other letter case it is left under, as a copy from a DOS disk has it.
 struct Edit {
   int army;
   std::optional<std::string> text;
+  std::string renamed_to = "";
 };
 
 struct DiffCase {
@@ -66,6 +68,7 @@ TEST_P(DiffCommand, ShowsTheChangesAndWritesNothing) {
     } else {
       std::filesystem::remove(name);
     }
+    if (!edit.renamed_to.empty()) std::filesystem::rename(name, edit.renamed_to);
   }
   const Files before = DirectoryContents();
   RunResult run = RunToolWith(c.words);
@@ -98,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DiffCase{"NoDifference", {}, kDiff, 0, "", ""},
         DiffCase{"ChangedLine", {{2, kLfArmyWithE}}, kDiff, 1, kChangedE, ""},
+        // Every line that names a file read in other case names it so.
+        DiffCase{"ChangedLineInOtherCase",
+                 {{2, kLfArmyWithE, "ARMY3-2.TXT"}},
+                 kDiff,
+                 1,
+                 "--- savegame.3 army 2\n+++ ARMY3-2.TXT\n@@ -3,7 +3,7 @@\n"
+                 " B\n C\n D\n-E\n+X\n F\n G\n H\n",
+                 ""},
+        DiffCase{"LineEndsAloneInOtherCase",
+                 {{1, ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen\t12\t80\n"),
+                   "ARMY3-1.TXT"}},
+                 kDiff,
+                 1,
+                 "--- savegame.3 army 1\n+++ ARMY3-1.TXT\n"
+                 "@@ -1,3 +1,3 @@\n"
+                 "-[MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
+                 "+[MERCANARIES]\n+Name=J\u00e4ger\n+Unit=Pikemen\t12\t80\n"
+                 "(lines 1 to 3 of savegame.3 army 1 end with CR LF, of "
+                 "ARMY3-1.TXT with LF)\n",
+                 "Warning: ARMY3-1.TXT ends lines with LF alone where its army "
+                 "ended them with CR LF: the game may not read its lines.\n"},
+        DiffCase{"FifthArmyFileInOtherCase",
+                 {{5, "", "ARMY3-5.TXT"}},
+                 kDiff,
+                 1,
+                 "ARMY3-5.TXT differs from its army, but a build does not use "
+                 "it: the army is copied from savegame.3 as it stands.\n",
+                 ""},
         DiffCase{"AddedLineWithoutLineEnd",
                  {{2, kLfArmy + "J"}},
                  kDiff,
@@ -333,8 +364,8 @@ TEST_F(DiffTest, TooLittleMemoryIsTrouble) {
 }
 
 // The warnings a diff gives are the build's: the same lines in the same
-// order, for each kind and for the origin of an army file, and not one
-// more.
+// order, for each kind and for the origin of an army file, naming a file
+// read in other letter case as it is named, and not one more.
 TEST_F(DiffTest, WarnsAsABuildWarns) {
   std::vector<std::string> armies = FiveArmies();
   WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
@@ -344,7 +375,8 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
   WriteFile("army3-1.txt", ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen  "
                                     "12\t80\n"));
-  WriteFile("army3-2.txt", ArmyData("\nA\nB\nedited\n"));
+  std::filesystem::remove("army3-2.txt");
+  WriteFile("ARMY3-2.TXT", ArmyData("\nA\nB\nedited\n"));
   WriteFile("army3-3.txt", ArmyData("3 J\xC3\xA4ger"));
   WriteFile("army3-4.txt", ArmyData("4 M\xE4nner"));
   const Files before = DirectoryContents();
@@ -354,13 +386,25 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   EXPECT_EQ(diff.exit_code, 1);
   for (const char* warning :
        {"army3-1.txt has blanks", "army3-1.txt ends lines with LF alone",
-        "savegame.3 has changed since army3-2.txt", "army3-3.txt holds letters "
+        "savegame.3 has changed since ARMY3-2.TXT", "army3-3.txt holds letters "
         "saved as UTF-8", "army3-4.txt holds letters saved in Windows' ANSI"}) {
     EXPECT_NE(diff.errors.find(warning), std::string::npos) << warning;
   }
   EXPECT_EQ(diff.errors, check.errors);
   EXPECT_EQ(DirectoryContents(), before);
 }
+
+#ifndef _WIN32
+// As a build reads it, the file of the exact name is diffed, not the other.
+TEST_F(DiffTest, BesideTheExactNameAFileInOtherCaseIsNotRead) {
+  WriteScene();
+  WriteFile("army3-2.txt", kLfArmyWithE);
+  WriteFile("ARMY3-2.TXT", "other");
+  RunResult run = RunToolWith(kDiff);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, kChangedE);
+}
+#endif
 
 // So many changed lines that the search for the changes takes them in
 // more than one pass still give one hunk of them all, in order.

@@ -229,6 +229,35 @@ INSTANTIATE_TEST_SUITE_P(
                          kWroteBoth,
                          {{"army3-1.txt", TwoArmies()[0]},
                           {"army3-1.txt.bak", ArmyData("older edit")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        // Copied from a DOS disk: the file a build would read is replaced
+        // under its own name, and kept as any army file is.
+        EarlierFilesCase{"UneditedInOtherCase",
+                         {{"ARMY3-1.TXT", TwoArmies()[0]}},
+                         "Wrote ARMY3-1.TXT.\nWrote army3-2.txt.\n",
+                         {{"ARMY3-1.TXT", TwoArmies()[0]},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"EditedInOtherCase",
+                         {{"ARMY3-1.TXT", ArmyData("edited")}},
+                         "Wrote ARMY3-1.TXT.\n"
+                         "Kept the earlier ARMY3-1.TXT as ARMY3-1.TXT.bak: it "
+                         "differed from the army in savegame.3.\n"
+                         "Wrote army3-2.txt.\n",
+                         {{"ARMY3-1.TXT", TwoArmies()[0]},
+                          {"ARMY3-1.TXT.bak", ArmyData("edited")},
+                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{"EditedInOtherCaseOverCopiesInEitherCase",
+                         {{"ARMY3-1.TXT", ArmyData("third edit")},
+                          {"army3-1.txt.bak", ArmyData("first edit")},
+                          {"Army3-1.Txt.2.Bak", ArmyData("second edit")}},
+                         "Wrote ARMY3-1.TXT.\n"
+                         "Kept the earlier ARMY3-1.TXT as ARMY3-1.TXT.3.bak: "
+                         "it differed from the army in savegame.3.\n"
+                         "Wrote army3-2.txt.\n",
+                         {{"ARMY3-1.TXT", TwoArmies()[0]},
+                          {"army3-1.txt.bak", ArmyData("first edit")},
+                          {"Army3-1.Txt.2.Bak", ArmyData("second edit")},
+                          {"ARMY3-1.TXT.3.bak", ArmyData("third edit")},
                           {"army3-2.txt", TwoArmies()[1]}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -252,16 +281,29 @@ TEST_F(ExtractTest, AnEditIsNotReplacedWhereItCannotBeKept) {
             (Names{"army3-1.txt", "army3-1.txt.bak", "savegame.3"}));
 }
 
-#ifndef _WIN32
-// On Windows the names are one file, which is replaced and so kept.
-TEST_F(ExtractTest, AFileOfTheNameInOtherLetterCaseIsNotReplacedNorKept) {
-  WriteFile("ARMY3-1.TXT", "edited");
+TEST_F(ExtractTest, AnOriginNoteInOtherCaseIsReplacedUnderItsName) {
+  WriteFile("ARMY3-ORIGIN.TXT", "vortrane origin 1\n");
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
-  EXPECT_EQ(run.output, kWroteBoth);
-  EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "edited"));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(ReadFile("ARMY3-ORIGIN.TXT").find("army3-2.txt savegame.3"),
+            std::string::npos);
+  EXPECT_EQ(DirectoryNames(), (Names{"ARMY3-ORIGIN.TXT", "army3-1.txt",
+                                     "army3-2.txt", "savegame.3"}));
+}
+
+#ifndef _WIN32
+// A build reads the file of the exact name, so the other is left alone.
+TEST_F(ExtractTest, BesideTheExactNameAFileInOtherCaseIsLeftAlone) {
+  WriteFile("army3-1.txt", ArmyData("edited"));
+  WriteFile("ARMY3-1.TXT", "other");
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n" + kKeptFirst +
+                            "Wrote army3-2.txt.\n");
+  EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "other"));
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), ArmyData("edited")));
   EXPECT_EQ(DirectoryNames(),
-            (Names{"ARMY3-1.TXT", "army3-1.txt", "army3-2.txt",
-                   "army3-origin.txt", "savegame.3"}));
+            (Names{"ARMY3-1.TXT", "army3-1.txt", "army3-1.txt.bak",
+                   "army3-2.txt", "army3-origin.txt", "savegame.3"}));
 }
 
 TEST_F(ExtractTest, AFifoOfTheNameIsReplacedWithoutWaitingForIt) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -49,6 +50,17 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant) {
   }
   closedir(dir);
   return found;
+}
+
+// As OpenByName looks: another name only where the exact one is missing.
+ByteString NameOnDisk(const ByteString& name) {
+  struct stat status;
+  ByteString variant;
+  if (stat(name.c_str(), &status) != 0 && errno == ENOENT &&
+      FindCaseVariant(name, &variant)) {
+    return variant;
+  }
+  return name;
 }
 
 std::vector<ByteString> FindFiles(std::string_view prefix) {

@@ -1,6 +1,6 @@
-// The current directory on Windows: the files a search finds in it,
-// whether a name is that of a directory, and the change into another
-// directory.
+// The current directory on Windows: the files a search finds in it, how
+// it spells a name, whether a name is that of a directory, and the change
+// into another directory.
 #include <windows.h>
 
 #include <string>
@@ -46,6 +46,18 @@ std::vector<ByteString> FindFiles(std::string_view prefix) {
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
+}
+
+// The file system compares names without case; the search tells how the
+// directory spells the name. It also matches by the short 8.3 form of a
+// name, which is then not the name asked for.
+ByteString NameOnDisk(const ByteString& name) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(WideFromUtf8(name).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  FindClose(search);
+  const ByteString found = BytesFromWide(entry.cFileName, kUtf8CodePage);
+  return SameNameInAnyCase(found, name) ? found : name;
 }
 
 void EnterDirectory(const ByteString& directory) {
