@@ -37,12 +37,13 @@ void WriteScene() {
   }
 }
 
-// An army file as the case leaves it: new bytes, or removed; and the name
-// in other letter case it is left under, as a copy from a DOS disk has it.
+// An army file as the case leaves it: new bytes, or removed; the bytes
+// under a name in other letter case instead where one is given, as a copy
+// from a DOS disk has it.
 struct Edit {
   int army;
   std::optional<std::string> text;
-  std::string renamed_to = "";
+  std::string other_case = "";
 };
 
 struct DiffCase {
@@ -62,13 +63,16 @@ TEST_P(DiffCommand, ShowsTheChangesAndWritesNothing) {
   const DiffCase& c = GetParam();
   WriteScene();
   for (const Edit& edit : c.edits) {
-    const std::string name = "army3-" + std::to_string(edit.army) + ".txt";
+    std::string name = "army3-" + std::to_string(edit.army) + ".txt";
+    if (!edit.other_case.empty()) {
+      std::filesystem::remove(name);
+      name = edit.other_case;
+    }
     if (edit.text) {
       WriteFile(name, *edit.text);
     } else {
       std::filesystem::remove(name);
     }
-    if (!edit.renamed_to.empty()) std::filesystem::rename(name, edit.renamed_to);
   }
   const Files before = DirectoryContents();
   RunResult run = RunToolWith(c.words);
