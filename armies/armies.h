@@ -89,7 +89,8 @@ void ClassifyEntriesOf(FileHandle file);
 ByteString ArmyFileName(std::uint8_t number);
 // The name the army file of `number` is read and replaced by, and named by
 // in what the run says of it: ArmyFileName's, or where no file has that
-// name, the one in other letter case that stands in for it.
+// name, the one in other letter case that stands in for it; looked up
+// once per run.
 ByteString ArmyFileOnDisk(std::uint8_t number);
 
 // --- What the bytes at a tag say --------------------------------------------

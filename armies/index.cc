@@ -13,6 +13,14 @@ ByteString ArmyFilePrefix = "0-";
 std::uint8_t* WorkBuffer = nullptr;
 
 ArmyEntry ArmyTable[ArmyTableSize];
+
+namespace {
+// Each army file's name on disk, looked up once per run, so that every open
+// of it in the run takes the same file, whose identity the first open took:
+// a file of the exact name made meanwhile is then a change, not another
+// file read in its place.
+ByteString names_on_disk[ArmyTableSize + 1];
+}  // namespace
 std::uint8_t EntryCount = 0;
 std::uint8_t ArmyCount = 0;
 std::int64_t TailStart = 0;
@@ -43,6 +51,7 @@ void ClearArmyIndex() {
   TailStart = 0;
   TailLength = 0;
   TagsPassedOver = 0;
+  for (ByteString& name : names_on_disk) name.clear();
 }
 
 void RecordMatch() {
@@ -92,7 +101,10 @@ ByteString ArmyFileName(std::uint8_t number) {
 }
 
 ByteString ArmyFileOnDisk(std::uint8_t number) {
-  return NameOnDisk(ArmyFileName(number));
+  if (number > ArmyTableSize) return NameOnDisk(ArmyFileName(number));
+  ByteString& name = names_on_disk[number];
+  if (name.empty()) name = NameOnDisk(ArmyFileName(number));
+  return name;
 }
 
 }  // namespace vortrane

@@ -406,6 +406,38 @@ TEST_F(InputIdentityTest, AnInputCutShortWhileOpenIsNamedAsChanged) {
             ChangedLine("savegame.3", Outcome::kNothingWritten) + "\n");
 }
 
+#ifndef _WIN32
+// An army file found only in other letter case is the one the whole build
+// reads: a file of the exact name made between the check of it and its
+// copy is not taken in its place.
+TEST_F(InputIdentityTest, AnArmyFileInOtherCaseStaysTheOneRead) {
+  Files files = Before();
+  files["ARMY3-2.TXT"] = files.at("army3-2.txt") + "edited\r\n";
+  files.erase("army3-2.txt");
+  ReplaceDirectory(files);
+  const RunResult run = RunInChild(
+      [] {
+        SetInputOpenActionForTesting(
+            [opens = 0](const ByteString& name, OpenMoment moment) mutable {
+              if (name != "ARMY3-2.TXT" || moment != OpenMoment::kOpened)
+                return;
+              if (++opens == 1) WriteFile("army3-2.txt", kNotAnArmy);
+            });
+        PrepareSave("3");
+        BuildSave(OffLayout::kRefuse);
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> armies;
+  for (int i = 1; i <= 4; ++i) {
+    armies.push_back(i == 2 ? files.at("ARMY3-2.TXT")
+                            : files.at("army3-" + std::to_string(i) + ".txt"));
+  }
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "tail")));
+}
+#endif
+
 // Each run takes the savefile as it is when the run begins, however many
 // runs one process makes, as the fuzz target's do.
 TEST_F(InputIdentityTest, EachRunTakesTheSavefileAsItIsThen) {
