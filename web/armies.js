@@ -65,12 +65,17 @@
     if (note.textContent !== problem) note.textContent = problem;
   }
 
+  function lineEndsText(lineEnd, shown) {
+    const name = lineEnd === '\n' ? 'LF' : 'CR LF';
+    return shown.includes('\n') ? `every line ends in ${name}.` : `no line ends yet; new lines take ${name}.`;
+  }
+
   function describe(number) {
     const army = armies.get(number);
     const encoded = bytesOf(number);
     const ends = army.view.marked
       ? 'its line ends are mixed, so each CR shows as \u21B5 and Enter repeats the line end of its line.'
-      : `every line ends in ${army.view.lineEnd === '\n' ? 'LF' : 'CR LF'}.`;
+      : lineEndsText(army.view.lineEnd, editor(number).value);
     const size = encoded.bytes ? countOf(encoded.bytes.length, 'byte') : 'Not built as it stands';
     $(`army-${number}-status`).textContent = `${size}; ${ends}`;
     $(`army-${number}-revert`).hidden = editor(number).value === army.view.text && army.view.base === army.extracted;

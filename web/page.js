@@ -132,7 +132,10 @@
     picture.classList.toggle('scrolls', picture.scrollWidth > picture.clientWidth);
   }
 
+  // A revert cannot be undone, so edits go only when the player says so.
   function revertArmy(number) {
+    const edited = number in armies.editsInProgress();
+    if (edited && !window.confirm(`Put army ${number} back as the save holds it, and lose its edits?`)) return;
     armies.revert(number);
     armiesChanged();
   }
@@ -214,8 +217,10 @@
 
   // --- Edits kept in the tab --------------------------------------------------
 
+  // Edits still waiting for their save stand in the tab's record until
+  // they are put back or forgotten; the open save's own do not replace them.
   function keepEdits() {
-    if (!save.identity) return;
+    if (!save.identity || waitingEdits) return;
     state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress() });
   }
 
@@ -223,17 +228,33 @@
     for (const [number, edit] of edits) {
       if (number <= kEditedArmies && armies.all.has(number)) armies.fill(number, edit.base, edit.text);
     }
-    $('restore').hidden = true;
     waitingEdits = null;
+    offerKeptEdits();
+    showOutcome(`Put back the edits of ${saveName()} that this tab kept.`);
     armiesChanged();
   }
 
-  // Offers the edits kept from before a reload, once their save is open.
+  function forgetKeptEdits() {
+    waitingEdits = null;
+    state.forget(sessionStorage);
+    offerKeptEdits();
+    showOutcome('The edits this tab kept are forgotten.');
+    keepEdits();
+  }
+
+  // Offers the edits kept from before a reload once their save is open,
+  // and until then says which save they wait for.
   function offerKeptEdits() {
     const kept = waitingEdits;
-    $('restore').hidden = !kept || !state.sameSave(kept.identity, save.identity);
-    if ($('restore').hidden) return;
-    $('restore-text').textContent = `This tab kept edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${save.fileName} from before it was reloaded.`;
+    $('restore').hidden = !kept;
+    if (!kept) return '';
+    const ready = state.sameSave(kept.identity, save.identity);
+    const which = `edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${kept.identity.name}`;
+    $('restore-button').hidden = !ready;
+    $('restore-text').textContent = ready
+      ? `This tab kept ${which} from before it was reloaded.`
+      : `This tab kept ${which} from before it was reloaded: open ${kept.identity.name} again to put them back.`;
+    return $('restore-text').textContent;
   }
 
   // --- Opening a save ---------------------------------------------------------
@@ -329,15 +350,19 @@
     await showSave(false);
   }
 
-  async function openSavefile(file) {
-    if (!file) return;
+  // Whether the save was opened; `turnedDown` is the line where the
+  // player keeps the edits instead.
+  async function openSavefile(file, turnedDown = `${file?.name} was not opened: the edits stay as they are.`) {
+    if (!file) return false;
     if (armies.hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
-      showMessages([{ text: `${file.name} was not opened: the edits stay as they are.`, kind: '' }]);
-      return;
+      showMessages([{ text: turnedDown, kind: '' }]);
+      showOutcome(turnedDown);
+      return false;
     }
-    state.forget(sessionStorage);
+    if (!waitingEdits) state.forget(sessionStorage);
     const found = kSaveNumber.exec(file.name);
     await takeSave(file.name, file, found ? found[1] : '');
+    return true;
   }
 
   // --- Files dropped or chosen ------------------------------------------------
@@ -361,7 +386,10 @@
       showMessages([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
       return;
     }
-    if (saves.length === 1) await openSavefile(saves[0]);
+    // The files of a drop go with its save: where the save is turned
+    // down, so is the rest.
+    const turnedDown = `${saves[0]?.name} was not opened; nothing of the drop was loaded.`;
+    if (saves.length === 1 && !(await openSavefile(saves[0], turnedDown))) return;
     const entries = [];
     for (const file of files) {
       const found = kindOf(file.name);
@@ -532,7 +560,10 @@
     const kept = state.recall(sessionStorage);
     if (!kept) return;
     waitingEdits = kept;
-    if (!kept.save) return;
+    if (!kept.save) {
+      showOutcome(offerKeptEdits());
+      return;
+    }
     await takeSave(kept.identity.name, kept.save, kept.number);
     if (kept.note) save.note = kept.note;
     putBackEdits(kept.edits);
@@ -548,6 +579,12 @@
     $('extract').addEventListener('click', action(extractArmies));
     $('build').addEventListener('click', action(buildSave));
     $('restore-button').addEventListener('click', () => putBackEdits(waitingEdits.edits));
+    $('restore-forget').addEventListener('click', forgetKeptEdits);
+    // A reload within the pause in typing would lose what the pause holds back.
+    window.addEventListener('pagehide', keepEdits);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') keepEdits();
+    });
     watchDrops();
     await recallSession();
     document.body.dataset.ready = 'true';

@@ -683,34 +683,68 @@ describe('feedback in view', () => {
     await tab.finish();
   });
 
-  test('puts an army back as extracted, and keeps edits over a reload of the tab', async () => {
+  test('puts an army back as extracted when asked, and keeps edits over reloads of the tab', async () => {
     const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const outcome = (tab) => tab.page.$eval('#outcome', (line) => line.textContent);
+    const offer = (tab) => tab.page.$eval('#restore', (shown) => (shown.hidden ? null : shown.textContent));
     for (const { what, name, content, keptWhole } of [
       { what: 'a small save', name: 'savegame.3', content: sampleSave, keptWhole: true },
       { what: 'a save too large to keep', name: 'savegame.9', content: large, keptWhole: false },
     ]) {
       const tab = await openPage();
+      const reload = async () => {
+        await tab.page.reload();
+        await tab.page.waitForSelector('body[data-ready]');
+      };
       await openSave(tab, name, content);
       const extracted = await editorTexts(tab.page);
       await placeCaret(tab.page, 2, 'End');
+      // The reload comes within the pause in typing.
       await tab.page.keyboard.type('Gold=3');
-      await settle(tab.page);
       const edited = await editorTexts(tab.page);
-      await tab.page.reload();
-      await tab.page.waitForSelector('body[data-ready]');
+      await reload();
       if (!keptWhole) {
         assert.deepEqual(await editorTexts(tab.page), ['', '', '', ''], what);
+        assert.match(await outcome(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        // Opening the save again and reloading before the edits are put
+        // back leaves them waiting.
         await openSave(tab, name, content);
-        assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), false, `${what}: the edits are offered`);
+        await reload();
+        assert.match(await offer(tab), new RegExp(`edits of 1 army of ${name}`), `${what}: after a second reload`);
+        await openSave(tab, name, content);
+        assert.match(await offer(tab), /edits of 1 army/, `${what}: the edits are offered`);
         await tab.page.click('#restore-button');
       }
       await settle(tab.page);
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: after the reload`);
+      assert.equal(await outcome(tab), `Put back the edits of ${name} that this tab kept.`, what);
+      tab.answerDialogs(false);
+      await tab.page.click('#army-2-revert');
+      assert.deepEqual(await editorTexts(tab.page), edited, `${what}: a revert turned down`);
+      tab.answerDialogs(true);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), extracted, `${what}: reverted`);
+      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it, and lose its edits?'), what);
       assert.equal(await tab.page.$eval('#army-2-revert', (button) => button.hidden), true, what);
       await tab.finish();
     }
+  });
+
+  test('forgets the edits kept for a save when told to', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const tab = await openPage();
+    await openSave(tab, 'savegame.9', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await tab.page.click('#restore-forget');
+    assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), true);
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await openSave(tab, 'savegame.9', large);
+    assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), true, 'no offer once forgotten');
+    await tab.finish();
   });
 });
 
@@ -751,7 +785,8 @@ describe('the page, as a new player tries it', () => {
 
   test('asks before a new save, dropped or chosen, replaces edited armies', async () => {
     const other = arrangedSave(head('Another campaign', 5), dosArmies(), 'TAIL');
-    for (const how of ['drop', 'choose']) {
+    const armyFile = { name: 'army5-1.txt', content: bytes('[MERCANARIES]\r\nName=Dropped\r\n') };
+    for (const how of ['drop', 'drop with an army', 'choose']) {
       for (const accept of [false, true]) {
         const tab = await openPage();
         await openSave(tab, 'savegame.3', sampleSave);
@@ -759,12 +794,15 @@ describe('the page, as a new player tries it', () => {
         await tab.page.keyboard.type('Gold=8');
         const edited = await editorTexts(tab.page);
         tab.answerDialogs(accept);
-        if (how === 'drop') await dropFiles(tab, '#army-2', [{ name: 'savegame.5', content: other }]);
-        else await openSave(tab, 'savegame.5', other);
+        const withArmy = how === 'drop with an army';
+        if (how === 'choose') await openSave(tab, 'savegame.5', other);
+        else await dropFiles(tab, '#army-2', [{ name: 'savegame.5', content: other }, ...(withArmy ? [armyFile] : [])]);
         assert.equal(tab.dialogs.length, 1, `${how}, ${accept}: one question`);
         const state = await shownState(tab.page);
         assert.equal(state.mission, accept ? 'Another campaign' : 'The Ford at Harrowmere', `${how}, ${accept}`);
         if (!accept) assert.deepEqual(await editorTexts(tab.page), edited, `${how}: the edits stay`);
+        if (withArmy && accept) assert.equal((await editorTexts(tab.page))[0], shownText(asText(armyFile.content)), how);
+        if (withArmy && !accept) assert.equal(state.messages, 'savegame.5 was not opened; nothing of the drop was loaded.', how);
         await tab.finish();
       }
     }
