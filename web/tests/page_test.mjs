@@ -539,6 +539,20 @@ describe('line ends and control bytes, however they are typed', () => {
     { what: 'the arrow past a CR LF', save: mixedSave, keys: ['ArrowDown', 'End', 'ArrowRight'], type: 'X', army: mixed('Leader', 'XLeader') },
     { what: 'a paste with a CR alone', save: mixedSave, keys: ['ArrowDown', 'ArrowDown'], paste: 'A\rB', army: mixed('Leader', 'A\nBLeader') },
   ];
+  test('says which line end an army without one will take', async () => {
+    const others = { LF: [2, 3, 4].map((n) => armyData(`]\nName=Unix ${n}\n`)), 'CR LF': dosArmies(3) };
+    for (const [lineEnd, rest] of Object.entries(others)) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.4', arrangedSave(head('One line', 1), [armyData(']'), ...rest], 'TAIL'));
+      const status = () => tab.page.$eval('#army-1-status', (line) => line.textContent);
+      assert.match(await status(), new RegExp(`; no line ends yet; new lines take ${lineEnd}\\.$`), lineEnd);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.press('Enter');
+      assert.match(await status(), new RegExp(`; every line ends in ${lineEnd}\\.$`), lineEnd);
+      await tab.finish();
+    }
+  });
+
   test('writes the line end of the army, or of the line, and never cuts a CR LF', async () => {
     for (const { what, save = sampleSave, keys = [], click, type, send, paste: pasted, army } of cases) {
       const tab = await openPage();
