@@ -198,9 +198,18 @@
     return false;
   }
 
-  // The last build took the editors' texts as they stand.
-  function markBuilt() {
-    for (const [number, army] of armies) if (number <= kEditedArmies) army.built = editor(number).value;
+  // The editors' texts by number.
+  function shownTexts() {
+    return new Map([...armies.keys()].filter((number) => number <= kEditedArmies).map((number) => [number, editor(number).value]));
+  }
+
+  // The texts a build was given: those typed while it ran are in no save.
+  function markBuilt(texts) {
+    for (const [number, shown] of texts) if (armies.has(number)) armies.get(number).built = shown;
+  }
+
+  function builtTexts() {
+    return new Map([...armies].filter(([number]) => number <= kEditedArmies).map(([number, army]) => [number, army.built]));
   }
 
   function revert(number) {
@@ -223,6 +232,8 @@
     editedFiles,
     editsInProgress,
     hasEdits,
+    shownTexts,
     markBuilt,
+    builtTexts,
   };
 })((globalThis.vortranePage ??= {}));

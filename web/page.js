@@ -221,13 +221,14 @@
   // they are put back or forgotten; the open save's own do not replace them.
   function keepEdits() {
     if (!save.identity || waitingEdits) return;
-    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress() });
+    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress(), built: armies.builtTexts() });
   }
 
-  function putBackEdits(edits) {
-    for (const [number, edit] of edits) {
+  function putBackEdits(kept) {
+    for (const [number, edit] of kept.edits) {
       if (number <= kEditedArmies && armies.all.has(number)) armies.fill(number, edit.base, edit.text);
     }
+    armies.markBuilt(kept.built);
     waitingEdits = null;
     offerKeptEdits();
     showOutcome(`Put back the edits of ${saveName()} that this tab kept.`);
@@ -460,6 +461,7 @@
   async function buildOnce() {
     armies.clearRunNotes();
     const edited = armies.editedFiles();
+    const given = armies.shownTexts();
     if (edited.problems.length > 0) {
       for (const problem of edited.problems) armies.showTextProblem(problem.number, problem.text);
       showMessages(edited.problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
@@ -477,7 +479,7 @@
       return;
     }
     save.note = result.files[noteName()] || save.note;
-    armies.markBuilt();
+    armies.markBuilt(given);
     const warned = entries.some((entry) => entry.kind === 'warning');
     showOutcome(
       `Built ${kRebuiltSave}, ${countOf(builtSize, 'byte')}: copy it over ${saveName()}, and keep a backup.${warned ? ' Read the warnings beside the armies first.' : ''}`,
@@ -566,7 +568,7 @@
     }
     await takeSave(kept.identity.name, kept.save, kept.number);
     if (kept.note) save.note = kept.note;
-    putBackEdits(kept.edits);
+    putBackEdits(kept);
   }
 
   async function start() {
@@ -578,7 +580,7 @@
     $('armyfiles').addEventListener('change', whenChosen(openFiles));
     $('extract').addEventListener('click', action(extractArmies));
     $('build').addEventListener('click', action(buildSave));
-    $('restore-button').addEventListener('click', () => putBackEdits(waitingEdits.edits));
+    $('restore-button').addEventListener('click', () => putBackEdits(waitingEdits));
     $('restore-forget').addEventListener('click', forgetKeptEdits);
     // A reload within the pause in typing would lose what the pause holds back.
     window.addEventListener('pagehide', keepEdits);

@@ -744,6 +744,38 @@ describe('feedback in view', () => {
     }
   });
 
+  test('counts as saved the texts a build was given, over a reload too', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const other = arrangedSave(head('Another campaign', 5), dosArmies(), 'TAIL');
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await settle(tab.page);
+    await tab.done(() => tab.page.click('#build'));
+    await waitForDownload(tab, 'savegame.x');
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await openSave(tab, 'savegame.3', large);
+    await tab.page.click('#restore-button');
+    await settle(tab.page);
+    // A built edit asks nothing; one typed while the build runs does.
+    await openSave(tab, 'savegame.5', other);
+    assert.equal((await shownState(tab.page)).mission, 'Another campaign');
+    await openSave(tab, 'savegame.3', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await settle(tab.page);
+    await tab.done(async () => {
+      await tab.page.$eval('#build', (button) => button.click());
+      await tab.page.keyboard.type('0');
+    });
+    tab.answerDialogs(false);
+    await openSave(tab, 'savegame.5', other);
+    assert.deepEqual(tab.dialogs, ['The armies hold edits that are in no save yet. Open savegame.5 all the same, and lose them?']);
+    await tab.finish();
+  });
+
   test('forgets the edits kept for a save when told to', async () => {
     const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
     const tab = await openPage();
