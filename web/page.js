@@ -75,6 +75,14 @@
     outcome.className = kind;
   }
 
+  // The bar has room for one line; the others stand under Messages.
+  function showEntries(entries) {
+    const more = entries.length - 1;
+    const first = entries[0].text;
+    showMessages(entries);
+    showOutcome(more === 0 ? first : `${first} (and ${countOf(more, 'more line')} under Messages)`, entries.some((entry) => entry.kind === 'refusal') ? 'refusal' : '');
+  }
+
   // The run's lines in the order written; those it wrote to standard error
   // are its warnings, or, where the run failed, its refusal.
   function runMessages(result) {
@@ -356,8 +364,7 @@
   async function openSavefile(file, turnedDown = `${file?.name} was not opened: the edits stay as they are.`) {
     if (!file) return false;
     if (armies.hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
-      showMessages([{ text: turnedDown, kind: '' }]);
-      showOutcome(turnedDown);
+      showEntries([{ text: turnedDown, kind: '' }]);
       return false;
     }
     if (!waitingEdits) state.forget(sessionStorage);
@@ -384,7 +391,7 @@
   async function openFiles(files) {
     const saves = files.filter((file) => kindOf(file.name).kind === 'save');
     if (saves.length > 1) {
-      showMessages([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
+      showEntries([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
       return;
     }
     // The files of a drop go with its save: where the save is turned
@@ -398,8 +405,7 @@
       entries.push(await takeFile(file, found));
     }
     if (entries.length > 0) {
-      showMessages(entries);
-      showOutcome(entries.map((entry) => entry.text).join(' '), entries.some((entry) => entry.kind === 'refusal') ? 'refusal' : '');
+      showEntries(entries);
       armiesChanged();
     }
   }
@@ -425,7 +431,28 @@
 
   // --- Extract and build ------------------------------------------------------
 
+  // Whether an army that cannot be written stops `what` ('built').
+  function stoppedByProblems(problems, what) {
+    if (problems.length === 0) return false;
+    for (const problem of problems) armies.showTextProblem(problem.number, problem.text);
+    showMessages(problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
+    showOutcome(`Nothing was ${what}: see beside the armies.`, 'refusal');
+    return true;
+  }
+
+  // Puts the editors' army files over those extracted; the names of those
+  // that differ.
+  function putEditedOver(files, edited) {
+    const changed = Object.keys(edited).filter((file) => file in files && !text.sameBytes(edited[file], files[file]));
+    for (const file of changed) files[file] = edited[file];
+    return changed;
+  }
+
+  // The army files as they stand in the editors, under the names and with
+  // the note the extraction gives them.
   async function extractArmies() {
+    const edited = armies.editedFiles();
+    if (stoppedByProblems(edited.problems, 'downloaded')) return;
     const result = await runTool(['extract', save.number], {}, `Extracting the armies of ${saveName()}\u2026`);
     const entries = runMessages(result).filter((entry) => entry.kind !== '');
     if (result.exitCode !== 0) {
@@ -433,11 +460,13 @@
       showOutcome(entries[entries.length - 1]?.text || 'The extraction failed.', 'refusal');
       return;
     }
+    const changed = putEditedOver(result.files, edited.files);
     const names = Object.keys(result.files).sort();
     const name = `${saveName()}-armies.zip`;
     const armyFiles = names.filter((file) => kArmyFile.test(file));
     const which = `${countOf(armyFiles.length, 'army file')} (${armyFiles[0]} to ${armyFiles[armyFiles.length - 1]})`;
-    const line = `Downloaded ${name}: ${which} and the note ${noteName()}; unpack it beside ${saveName()}.`;
+    const how = changed.length === 0 ? 'none of them edited' : `${changed.length} of them edited`;
+    const line = `Downloaded ${name}: ${which}, ${how}, and the note ${noteName()}; unpack it beside ${saveName()}.`;
     showMessages([...entries, { text: line, kind: '' }]);
     showOutcome(line);
     download(name, zip.zipStored(names.map((file) => ({ name: file, bytes: result.files[file] }))), 'application/zip');
@@ -462,12 +491,7 @@
     armies.clearRunNotes();
     const edited = armies.editedFiles();
     const given = armies.shownTexts();
-    if (edited.problems.length > 0) {
-      for (const problem of edited.problems) armies.showTextProblem(problem.number, problem.text);
-      showMessages(edited.problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
-      showOutcome('Nothing was built: see beside the armies.', 'refusal');
-      return;
-    }
+    if (stoppedByProblems(edited.problems, 'built')) return;
     const result = await runTool(['build', save.number], { ...noteFiles(), ...edited.files }, `Building ${kRebuiltSave}\u2026`);
     const entries = runMessages(result);
     const built = result.exitCode === 0 ? result.files[kRebuiltSave] : undefined;
@@ -571,6 +595,12 @@
     putBackEdits(kept);
   }
 
+  function watchBarHeight() {
+    const bar = $('bar');
+    const root = document.documentElement;
+    new ResizeObserver(() => root.style.setProperty('--bar-height', `${bar.offsetHeight}px`)).observe(bar);
+  }
+
   async function start() {
     tool = page.runs.startTool();
     armies.setCodec(text.makeCodec(await tool.glyphs()));
@@ -588,6 +618,7 @@
       if (document.visibilityState === 'hidden') keepEdits();
     });
     watchDrops();
+    watchBarHeight();
     await recallSession();
     document.body.dataset.ready = 'true';
   }

@@ -437,20 +437,37 @@ describe('the page', () => {
     await tab.finish();
   });
 
-  test('downloads the army files of the save in one ZIP archive, and says so in its own words', async () => {
-    const tab = await openPage();
-    await openSave(tab, 'savegame.3', sampleSave);
-    await press(tab, 'extract');
-    const archive = await waitForDownload(tab, 'savegame.3-armies.zip');
-    const unpacked = scratchDir();
-    writeFileSync(join(unpacked, 'armies.zip'), archive);
-    const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
-    assert.equal(unzip.status, 0, unzip.stderr.toString());
-    assert.deepEqual(regularFilesIn(join(unpacked, 'out')), sampleArmies);
-    const state = await shownState(tab.page);
-    assert.match(state.outcome, /^Downloaded savegame\.3-armies\.zip: 4 army files \(army3-1\.txt to army3-4\.txt\) and the note army3-origin\.txt/);
-    assert.doesNotMatch(state.messages, /Wrote/);
-    await tab.finish();
+  test('downloads the army files as the editors hold them in one ZIP archive, and says so in its own words', async () => {
+    const unpack = (archive) => {
+      const unpacked = scratchDir();
+      writeFileSync(join(unpacked, 'armies.zip'), archive);
+      const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
+      assert.equal(unzip.status, 0, unzip.stderr.toString());
+      return regularFilesIn(join(unpacked, 'out'));
+    };
+    const edited = { 'army3-2.txt': sampleArmy(2, 'Hedda', 'Hedda the Bold'), 'army3-4.txt': sampleArmy(4, 'Reserve', 'Reserve Two') };
+    for (const { what, typed, files, how } of [
+      { what: 'no edits', typed: [], files: sampleArmies, how: 'none of them edited' },
+      { what: 'two edited', typed: [[2, 'Hedda', ' the Bold'], [4, 'Reserve', ' Two']], files: { ...sampleArmies, ...edited }, how: '2 of them edited' },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      for (const [number, after, added] of typed) {
+        await tab.page.$eval(`#army-${number}`, (box, [after, added]) => {
+          const at = box.value.indexOf(after) + after.length;
+          box.value = box.value.slice(0, at) + added + box.value.slice(at);
+          box.dispatchEvent(new Event('input'));
+        }, [after, added]);
+      }
+      await press(tab, 'extract');
+      const unpacked = unpack(await waitForDownload(tab, 'savegame.3-armies.zip'));
+      assert.deepEqual(unpacked, files, what);
+      const state = await shownState(tab.page);
+      const line = `^Downloaded savegame\\.3-armies\\.zip: 4 army files \\(army3-1\\.txt to army3-4\\.txt\\), ${how}, and the note army3-origin\\.txt`;
+      assert.match(state.outcome, new RegExp(line), what);
+      assert.doesNotMatch(state.messages, /Wrote/, what);
+      await tab.finish();
+    }
   });
 
   test('offers no build for a save of three armies, and names the reason beside the button', async () => {
@@ -649,6 +666,33 @@ describe('feedback in view', () => {
     await tab.finish();
   });
 
+  test('says what the page wrote of letters that look alike or mean other things elsewhere', async () => {
+    const typedLetters = /The page wrote these letters in code page 437, as they were typed/;
+    const windowsLetters = /army3-2\.txt holds letters saved in Windows' ANSI code page/;
+    const noBreakSpace = /Army 2, line 3: a no-break space \(byte FF\) looks like a blank/;
+    // \xEA is \u03A9 in code page 437, a letter of Windows' too.
+    const loaded = bytes(sampleArmies['army3-2.txt'], 'Unit=L\xEAs\r\n');
+    const cases = [
+      { what: 'letters typed', typed: 'Unit=L\u03A9s \u00B1\u00F7\u221A\u03B1\u03A3', notes: [windowsLetters, typedLetters] },
+      { what: 'letters in a file loaded', file: loaded, notes: [windowsLetters], absent: [typedLetters] },
+      { what: 'a no-break space pasted', pasted: 'Gold=\u00A01', line: 3, notes: [noBreakSpace] },
+    ];
+    for (const { what, typed, file, pasted, notes, absent = [] } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      if (file) await dropFiles(tab, 'body', [{ name: 'army3-2.txt', content: file }]);
+      await tab.page.$eval('#army-2', (box, added) => {
+        box.value = box.value.split('\n').toSpliced(2, 0, added).join('\n');
+        box.dispatchEvent(new Event('input'));
+      }, typed ?? pasted ?? 'Gold=1');
+      await settle(tab.page);
+      const shown = (await notesOf(tab.page))[1];
+      for (const note of notes) assert.match(shown, note, what);
+      for (const note of absent) assert.doesNotMatch(shown, note, what);
+      await tab.finish();
+    }
+  });
+
   test('makes one build of a double click, and keeps the bar in view while the player edits', async () => {
     for (const width of [1100, 420]) {
       const tab = await openPage();
@@ -661,6 +705,25 @@ describe('feedback in view', () => {
           return { top: frame.top, bottom: frame.bottom, height: innerHeight };
         });
         assert.ok(bar.top >= 0 && bar.bottom <= bar.height, `${width} px, army ${number}: the button at ${bar.top} to ${bar.bottom} of ${bar.height}`);
+      }
+      // Each control Tab reaches, an editor's first line too, stands clear
+      // of the bar; Escape lets Tab leave an editor.
+      await tab.page.evaluate(() => {
+        document.activeElement.blur();
+        scrollTo(0, 0);
+      });
+      for (let step = 0; step < 40; ++step) {
+        await tab.page.keyboard.press('Tab');
+        const place = await tab.page.evaluate(() => {
+          const focused = document.activeElement;
+          const bar = document.getElementById('bar');
+          if (bar.contains(focused)) return null;
+          const frame = focused.getBoundingClientRect();
+          return { id: focused.id || focused.tagName, top: frame.top, seen: frame.top + Math.min(frame.height, 20), bar: bar.getBoundingClientRect().top, editor: focused.tagName === 'TEXTAREA' };
+        });
+        if (!place) continue;
+        assert.ok(place.seen <= place.bar, `${width} px: ${place.id} at ${place.top}, the bar at ${place.bar}`);
+        if (place.editor) await tab.page.keyboard.press('Escape');
       }
       await settle(tab.page);
       await tab.done(() => tab.page.click('#build', { clickCount: 2 }));
@@ -825,6 +888,32 @@ describe('the page, as a new player tries it', () => {
       if (refusal) assert.match(state.messages, refusal, name);
       if (report) assert.match(state.messages, report, name);
       assert.equal(state.catalogueName, 'savegame.3', name);
+      await tab.finish();
+    }
+  });
+
+  test('sums up a drop in one line in the bar, the rest under Messages', async () => {
+    const army = bytes('[MERCANARIES]\r\nName=Dropped\r\n');
+    const cases = [
+      {
+        files: ['savegame.3', 'savegame.4'],
+        outcome: 'Drop one savefile at a time; none was opened.',
+        messages: 'Drop one savefile at a time; none was opened.',
+      },
+      {
+        files: ['army3-2.txt', 'notes.txt', 'army3-5.txt'],
+        outcome: 'Loaded army3-2.txt into army 2. (and 2 more lines under Messages)',
+        messages: /^Loaded army3-2\.txt into army 2\.notes\.txt: not named .*army3-5\.txt: the file of army 5/,
+      },
+    ];
+    for (const { files, outcome, messages: lines } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      await dropFiles(tab, 'body', files.map((name) => ({ name, content: name.startsWith('army') ? army : sampleSave })));
+      const state = await shownState(tab.page);
+      assert.equal(state.outcome, outcome, files.join());
+      if (typeof lines === 'string') assert.equal(state.messages, lines, files.join());
+      else assert.match(state.messages, lines, files.join());
       await tab.finish();
     }
   });
