@@ -1079,16 +1079,22 @@ describe('the map, the phone and the dark', () => {
       numbers: Array.from(document.querySelectorAll('#map-picture text'), (number) => number.textContent),
       kept: Array.from(document.querySelectorAll('#map-picture rect.kept'), (area) => area.getAttribute('aria-label')),
       tail: document.querySelector('#map-picture rect.tail')?.getAttribute('aria-label'),
-      focusable: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path')).every((part) => part.getAttribute('tabindex') === '0'),
+      tabStops: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path'), (part) => part.getAttribute('tabindex')).sort().join(''),
     }));
     assert.deepEqual(picture.numbers, ['1', '2', '3', '4', '5']);
     assert.equal(picture.kept.length, 1);
     assert.match(picture.kept[0], /^army 5, in the tail, copied as it stands/);
     assert.ok(picture.tail.startsWith(`tail: offset ${shown.tail.start} `), picture.tail);
-    assert.ok(picture.focusable);
+    assert.match(picture.tabStops, /^-1(?:-1)+0$/, 'one stop for Tab');
     const detail = () => tab.page.$eval('#map-detail', (element) => element.textContent);
     await tab.page.$eval('#map-picture rect.head', (area) => area.focus());
     assert.match(await detail(), /^head: offset 0 \(0x0\) to 256, 256 bytes$/);
+    for (const [key, shows] of [['ArrowRight', /^army 1: offset 256 /], ['ArrowRight', /^tag at offset 256 \(0x100\): army 1$/], ['ArrowLeft', /^army 1: /], ['End', /^tail: /], ['Home', /^head: /]]) {
+      await tab.page.keyboard.press(key);
+      assert.match(await detail(), shows, key);
+    }
+    await tab.page.keyboard.press('Tab');
+    assert.equal(await tab.page.evaluate(() => document.getElementById('map-picture').contains(document.activeElement)), false, 'Tab leaves the map');
     await tab.page.tap('#map-picture rect.kept');
     assert.equal(await detail(), picture.kept[0]);
     const editors = await tab.page.$$eval('textarea', (boxes) =>
