@@ -431,7 +431,8 @@
 
   // --- Extract and build ------------------------------------------------------
 
-  // Whether an army that cannot be written stops `what` ('built').
+  // An army that cannot be written stops the work: nothing is `what`
+  // ('built', 'downloaded'), and the problems stand beside their armies.
   function stoppedByProblems(problems, what) {
     if (problems.length === 0) return false;
     for (const problem of problems) armies.showTextProblem(problem.number, problem.text);
@@ -595,6 +596,8 @@
     putBackEdits(kept);
   }
 
+  // The bar's height, for the scroll padding (style.css) that keeps what
+  // Tab or the caret brings into view clear of the bar.
   function watchBarHeight() {
     const bar = $('bar');
     const root = document.documentElement;
