@@ -12,6 +12,11 @@
   // The name the tool gives an army file (with the " (1)" a browser adds
   // to a second download): the save number's first character, the army's.
   const kArmyFile = /^army(.)-(\d+)(?: \(\d+\))?\.txt$/is;
+  // The tool's warning of letters of Windows' code page is advice for a
+  // file saved elsewhere; the page writes what is typed in code page 437.
+  const kWindowsLetters = /holds letters saved in Windows' ANSI code page/;
+  const kTypedLetters =
+    'The page wrote these letters in code page 437, as they were typed: the game shows them as other signs only if they were meant as letters of Windows.';
 
   // By number: { fileName, extracted, view, built }.
   const armies = new Map();
@@ -47,22 +52,31 @@
     return { bytes: encoded.bytes };
   }
 
-  // The problem of an army's text stands in one note beside it, which is
-  // changed only when the problem changes, so that it is announced once
-  // and goes as soon as the text is mended.
-  function showTextProblem(number, problem) {
+  // What is said of an army's text stands in one note of each kind beside
+  // it, which is changed only when what is said changes, so that it is
+  // announced once and goes as soon as the text is mended.
+  function showTextNote(number, kind, content) {
     const notes = $(`army-${number}-notes`);
-    let note = notes.querySelector('li[data-text-problem]');
-    if (!problem) {
+    let note = notes.querySelector(`li[data-text-note="${kind}"]`);
+    if (!content) {
       note?.remove();
       return;
     }
     if (!note) {
-      note = element('li', '', 'refusal');
-      note.dataset.textProblem = '';
+      note = element('li', '', kind);
+      note.dataset.textNote = kind;
       notes.prepend(note);
     }
-    if (note.textContent !== problem) note.textContent = problem;
+    if (note.textContent !== content) note.textContent = content;
+  }
+
+  function showTextProblem(number, problem) {
+    showTextNote(number, 'refusal', problem);
+  }
+
+  function lineEndsText(lineEnd, shown) {
+    const name = lineEnd === '\n' ? 'LF' : 'CR LF';
+    return shown.includes('\n') ? `every line ends in ${name}.` : `no line ends yet; new lines take ${name}.`;
   }
 
   function describe(number) {
@@ -70,11 +84,12 @@
     const encoded = bytesOf(number);
     const ends = army.view.marked
       ? 'its line ends are mixed, so each CR shows as \u21B5 and Enter repeats the line end of its line.'
-      : `every line ends in ${army.view.lineEnd === '\n' ? 'LF' : 'CR LF'}.`;
+      : lineEndsText(army.view.lineEnd, editor(number).value);
     const size = encoded.bytes ? countOf(encoded.bytes.length, 'byte') : 'Not built as it stands';
     $(`army-${number}-status`).textContent = `${size}; ${ends}`;
     $(`army-${number}-revert`).hidden = editor(number).value === army.view.text && army.view.base === army.extracted;
     showTextProblem(number, encoded.problem);
+    showTextNote(number, 'warning', text.noBreakSpaceNote(number, editor(number).value, army.view));
   }
 
   // Fills the editor from `bytes`, the army's own or those of a file.
@@ -95,7 +110,7 @@
   // The notes of the last check or build; those on the texts stay.
   function clearRunNotes() {
     for (let number = 1; number <= kEditedArmies; ++number) {
-      for (const note of $(`army-${number}-notes`).querySelectorAll('li:not([data-text-problem])')) note.remove();
+      for (const note of $(`army-${number}-notes`).querySelectorAll('li:not([data-text-note])')) note.remove();
     }
   }
 
@@ -109,6 +124,7 @@
       for (const [number, army] of armies) {
         if (number > kEditedArmies || !entry.text.includes(army.fileName)) continue;
         noteArmy(number, entry.text, entry.kind);
+        if (kWindowsLetters.test(entry.text) && text.sameBytes(army.view.base, army.extracted)) noteArmy(number, kTypedLetters, '');
         placed = true;
       }
       if (!placed) rest.push(entry);
@@ -193,9 +209,18 @@
     return false;
   }
 
-  // The last build took the editors' texts as they stand.
-  function markBuilt() {
-    for (const [number, army] of armies) if (number <= kEditedArmies) army.built = editor(number).value;
+  // The editors' texts by number.
+  function shownTexts() {
+    return new Map([...armies.keys()].filter((number) => number <= kEditedArmies).map((number) => [number, editor(number).value]));
+  }
+
+  // The texts a build was given: those typed while it ran are in no save.
+  function markBuilt(texts) {
+    for (const [number, shown] of texts) if (armies.has(number)) armies.get(number).built = shown;
+  }
+
+  function builtTexts() {
+    return new Map([...armies].filter(([number]) => number <= kEditedArmies).map(([number, army]) => [number, army.built]));
   }
 
   function revert(number) {
@@ -218,6 +243,8 @@
     editedFiles,
     editsInProgress,
     hasEdits,
+    shownTexts,
     markBuilt,
+    builtTexts,
   };
 })((globalThis.vortranePage ??= {}));

@@ -1,6 +1,7 @@
 // The map of the save: head, army records and tail in file order, to
 // scale, from the JSON of `show`. Each part and each tag mark can take the
-// focus, and a focus, a tap or a pointer names its offsets below the map.
+// focus, and a focus, a tap or a pointer names its offsets below the map;
+// the map is one stop for Tab, and the arrow keys go from part to part.
 'use strict';
 
 (function (page) {
@@ -86,7 +87,6 @@
 
   // A part that names itself when pointed at, tapped or given the focus.
   function named(shape, label, detail) {
-    shape.setAttribute('tabindex', '0');
     shape.setAttribute('aria-label', label);
     shape.append(svgElement('title', {}, label));
     const show = () => {
@@ -94,6 +94,22 @@
     };
     for (const type of ['focus', 'click', 'pointerenter']) shape.addEventListener(type, show);
     return shape;
+  }
+
+  // One stop for Tab, so that the editors are not a dozen stops away; the
+  // arrow keys, Home and End go through the parts in file order.
+  function rove(svg, parts) {
+    parts.forEach((part, at) => part.setAttribute('tabindex', at === 0 ? '0' : '-1'));
+    svg.addEventListener('keydown', (event) => {
+      const at = parts.indexOf(event.target);
+      const steps = { ArrowRight: at + 1, ArrowDown: at + 1, ArrowLeft: at - 1, ArrowUp: at - 1, Home: 0, End: parts.length - 1 };
+      if (at < 0 || !(event.key in steps)) return;
+      event.preventDefault();
+      const next = parts[Math.max(0, Math.min(parts.length - 1, steps[event.key]))];
+      parts[at].setAttribute('tabindex', '-1');
+      next.setAttribute('tabindex', '0');
+      next.focus();
+    });
   }
 
   function drawMap(picture, detail, map) {
@@ -105,9 +121,11 @@
       role: 'group',
       'aria-label': 'The parts of the save in file order; the map as text follows.',
     });
+    const parts = [];
     for (const area of areas) {
       const attributes = { x: area.x.toFixed(2), y: kBarTop, width: area.width.toFixed(2), height: kBarHeight, class: area.kind };
-      svg.append(named(svgElement('rect', attributes), area.label, detail));
+      parts.push({ at: area.x, shape: named(svgElement('rect', attributes), area.label, detail) });
+      svg.append(parts[parts.length - 1].shape);
       if (area.army === undefined) continue;
       const middle = (area.x + area.width / 2).toFixed(2);
       const number = { x: middle, y: kBarTop + kBarHeight / 2 + 5, class: `number ${area.kind}`, 'aria-hidden': 'true' };
@@ -118,8 +136,10 @@
       const verdict = tag.army !== null ? `army ${tag.army}` : tag.reason;
       const label = `tag at offset ${offsetText(tag.offset)}: ${verdict}`;
       const mark = svgElement('path', { d: `M ${(at - 4).toFixed(2)} 2 h 8 l -4 ${kMarkHeight} z`, class: tag.army !== null ? 'army' : 'invalid' });
-      svg.append(named(mark, label, detail));
+      parts.push({ at, shape: named(mark, label, detail) });
+      svg.append(mark);
     }
+    rove(svg, parts.sort((a, b) => a.at - b.at).map((part) => part.shape));
     picture.replaceChildren(svg);
     detail.textContent = 'Point at, tap or tab to a part for its offsets.';
   }

@@ -75,6 +75,14 @@
     outcome.className = kind;
   }
 
+  // The bar has room for one line; the others stand under Messages.
+  function showEntries(entries) {
+    const more = entries.length - 1;
+    const first = entries[0].text;
+    showMessages(entries);
+    showOutcome(more === 0 ? first : `${first} (and ${countOf(more, 'more line')} under Messages)`, entries.some((entry) => entry.kind === 'refusal') ? 'refusal' : '');
+  }
+
   // The run's lines in the order written; those it wrote to standard error
   // are its warnings, or, where the run failed, its refusal.
   function runMessages(result) {
@@ -132,7 +140,10 @@
     picture.classList.toggle('scrolls', picture.scrollWidth > picture.clientWidth);
   }
 
+  // A revert cannot be undone, so edits go only when the player says so.
   function revertArmy(number) {
+    const edited = number in armies.editsInProgress();
+    if (edited && !window.confirm(`Put army ${number} back as the save holds it, and lose its edits?`)) return;
     armies.revert(number);
     armiesChanged();
   }
@@ -214,26 +225,45 @@
 
   // --- Edits kept in the tab --------------------------------------------------
 
+  // Edits still waiting for their save stand in the tab's record until
+  // they are put back or forgotten; the open save's own do not replace them.
   function keepEdits() {
-    if (!save.identity) return;
-    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress() });
+    if (!save.identity || waitingEdits) return;
+    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress(), built: armies.builtTexts() });
   }
 
-  function putBackEdits(edits) {
-    for (const [number, edit] of edits) {
+  function putBackEdits(kept) {
+    for (const [number, edit] of kept.edits) {
       if (number <= kEditedArmies && armies.all.has(number)) armies.fill(number, edit.base, edit.text);
     }
-    $('restore').hidden = true;
+    armies.markBuilt(kept.built);
     waitingEdits = null;
+    offerKeptEdits();
+    showOutcome(`Put back the edits of ${saveName()} that this tab kept.`);
     armiesChanged();
   }
 
-  // Offers the edits kept from before a reload, once their save is open.
+  function forgetKeptEdits() {
+    waitingEdits = null;
+    state.forget(sessionStorage);
+    offerKeptEdits();
+    showOutcome('The edits this tab kept are forgotten.');
+    keepEdits();
+  }
+
+  // Offers the edits kept from before a reload once their save is open,
+  // and until then says which save they wait for.
   function offerKeptEdits() {
     const kept = waitingEdits;
-    $('restore').hidden = !kept || !state.sameSave(kept.identity, save.identity);
-    if ($('restore').hidden) return;
-    $('restore-text').textContent = `This tab kept edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${save.fileName} from before it was reloaded.`;
+    $('restore').hidden = !kept;
+    if (!kept) return '';
+    const ready = state.sameSave(kept.identity, save.identity);
+    const which = `edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${kept.identity.name}`;
+    $('restore-button').hidden = !ready;
+    $('restore-text').textContent = ready
+      ? `This tab kept ${which} from before it was reloaded.`
+      : `This tab kept ${which} from before it was reloaded: open ${kept.identity.name} again to put them back.`;
+    return $('restore-text').textContent;
   }
 
   // --- Opening a save ---------------------------------------------------------
@@ -329,15 +359,18 @@
     await showSave(false);
   }
 
-  async function openSavefile(file) {
-    if (!file) return;
+  // Whether the save was opened; `turnedDown` is the line where the
+  // player keeps the edits instead.
+  async function openSavefile(file, turnedDown = `${file?.name} was not opened: the edits stay as they are.`) {
+    if (!file) return false;
     if (armies.hasEdits() && !window.confirm(`The armies hold edits that are in no save yet. Open ${file.name} all the same, and lose them?`)) {
-      showMessages([{ text: `${file.name} was not opened: the edits stay as they are.`, kind: '' }]);
-      return;
+      showEntries([{ text: turnedDown, kind: '' }]);
+      return false;
     }
-    state.forget(sessionStorage);
+    if (!waitingEdits) state.forget(sessionStorage);
     const found = kSaveNumber.exec(file.name);
     await takeSave(file.name, file, found ? found[1] : '');
+    return true;
   }
 
   // --- Files dropped or chosen ------------------------------------------------
@@ -358,10 +391,13 @@
   async function openFiles(files) {
     const saves = files.filter((file) => kindOf(file.name).kind === 'save');
     if (saves.length > 1) {
-      showMessages([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
+      showEntries([{ text: 'Drop one savefile at a time; none was opened.', kind: 'refusal' }]);
       return;
     }
-    if (saves.length === 1) await openSavefile(saves[0]);
+    // The files of a drop go with its save: where the save is turned
+    // down, so is the rest.
+    const turnedDown = `${saves[0]?.name} was not opened; nothing of the drop was loaded.`;
+    if (saves.length === 1 && !(await openSavefile(saves[0], turnedDown))) return;
     const entries = [];
     for (const file of files) {
       const found = kindOf(file.name);
@@ -369,8 +405,7 @@
       entries.push(await takeFile(file, found));
     }
     if (entries.length > 0) {
-      showMessages(entries);
-      showOutcome(entries.map((entry) => entry.text).join(' '), entries.some((entry) => entry.kind === 'refusal') ? 'refusal' : '');
+      showEntries(entries);
       armiesChanged();
     }
   }
@@ -396,7 +431,29 @@
 
   // --- Extract and build ------------------------------------------------------
 
+  // An army that cannot be written stops the work: nothing is `what`
+  // ('built', 'downloaded'), and the problems stand beside their armies.
+  function stoppedByProblems(problems, what) {
+    if (problems.length === 0) return false;
+    for (const problem of problems) armies.showTextProblem(problem.number, problem.text);
+    showMessages(problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
+    showOutcome(`Nothing was ${what}: see beside the armies.`, 'refusal');
+    return true;
+  }
+
+  // Puts the editors' army files over those extracted; the names of those
+  // that differ.
+  function putEditedOver(files, edited) {
+    const changed = Object.keys(edited).filter((file) => file in files && !text.sameBytes(edited[file], files[file]));
+    for (const file of changed) files[file] = edited[file];
+    return changed;
+  }
+
+  // The army files as they stand in the editors, under the names and with
+  // the note the extraction gives them.
   async function extractArmies() {
+    const edited = armies.editedFiles();
+    if (stoppedByProblems(edited.problems, 'downloaded')) return;
     const result = await runTool(['extract', save.number], {}, `Extracting the armies of ${saveName()}\u2026`);
     const entries = runMessages(result).filter((entry) => entry.kind !== '');
     if (result.exitCode !== 0) {
@@ -404,11 +461,13 @@
       showOutcome(entries[entries.length - 1]?.text || 'The extraction failed.', 'refusal');
       return;
     }
+    const changed = putEditedOver(result.files, edited.files);
     const names = Object.keys(result.files).sort();
     const name = `${saveName()}-armies.zip`;
     const armyFiles = names.filter((file) => kArmyFile.test(file));
     const which = `${countOf(armyFiles.length, 'army file')} (${armyFiles[0]} to ${armyFiles[armyFiles.length - 1]})`;
-    const line = `Downloaded ${name}: ${which} and the note ${noteName()}; unpack it beside ${saveName()}.`;
+    const how = changed.length === 0 ? 'none of them edited' : `${changed.length} of them edited`;
+    const line = `Downloaded ${name}: ${which}, ${how}, and the note ${noteName()}; unpack it beside ${saveName()}.`;
     showMessages([...entries, { text: line, kind: '' }]);
     showOutcome(line);
     download(name, zip.zipStored(names.map((file) => ({ name: file, bytes: result.files[file] }))), 'application/zip');
@@ -432,12 +491,8 @@
   async function buildOnce() {
     armies.clearRunNotes();
     const edited = armies.editedFiles();
-    if (edited.problems.length > 0) {
-      for (const problem of edited.problems) armies.showTextProblem(problem.number, problem.text);
-      showMessages(edited.problems.map((problem) => ({ text: problem.text, kind: 'refusal' })));
-      showOutcome('Nothing was built: see beside the armies.', 'refusal');
-      return;
-    }
+    const given = armies.shownTexts();
+    if (stoppedByProblems(edited.problems, 'built')) return;
     const result = await runTool(['build', save.number], { ...noteFiles(), ...edited.files }, `Building ${kRebuiltSave}\u2026`);
     const entries = runMessages(result);
     const built = result.exitCode === 0 ? result.files[kRebuiltSave] : undefined;
@@ -449,7 +504,7 @@
       return;
     }
     save.note = result.files[noteName()] || save.note;
-    armies.markBuilt();
+    armies.markBuilt(given);
     const warned = entries.some((entry) => entry.kind === 'warning');
     showOutcome(
       `Built ${kRebuiltSave}, ${countOf(builtSize, 'byte')}: copy it over ${saveName()}, and keep a backup.${warned ? ' Read the warnings beside the armies first.' : ''}`,
@@ -532,10 +587,21 @@
     const kept = state.recall(sessionStorage);
     if (!kept) return;
     waitingEdits = kept;
-    if (!kept.save) return;
+    if (!kept.save) {
+      showOutcome(offerKeptEdits());
+      return;
+    }
     await takeSave(kept.identity.name, kept.save, kept.number);
     if (kept.note) save.note = kept.note;
-    putBackEdits(kept.edits);
+    putBackEdits(kept);
+  }
+
+  // The bar's height, for the scroll padding (style.css) that keeps what
+  // Tab or the caret brings into view clear of the bar.
+  function watchBarHeight() {
+    const bar = $('bar');
+    const root = document.documentElement;
+    new ResizeObserver(() => root.style.setProperty('--bar-height', `${bar.offsetHeight}px`)).observe(bar);
   }
 
   async function start() {
@@ -547,8 +613,15 @@
     $('armyfiles').addEventListener('change', whenChosen(openFiles));
     $('extract').addEventListener('click', action(extractArmies));
     $('build').addEventListener('click', action(buildSave));
-    $('restore-button').addEventListener('click', () => putBackEdits(waitingEdits.edits));
+    $('restore-button').addEventListener('click', () => putBackEdits(waitingEdits));
+    $('restore-forget').addEventListener('click', forgetKeptEdits);
+    // A reload within the pause in typing would lose what the pause holds back.
+    window.addEventListener('pagehide', keepEdits);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') keepEdits();
+    });
     watchDrops();
+    watchBarHeight();
     await recallSession();
     document.body.dataset.ready = 'true';
   }

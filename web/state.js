@@ -31,9 +31,11 @@
     return !!a && !!b && a.name === b.name && a.size === b.size && a.checksum === b.checksum;
   }
 
-  // record: { identity, number, save, note, edits }, where save and note
-  // are bytes or null and edits maps an army's number to { text, base },
-  // base being the bytes its editor was filled from. Where the save does
+  // record: { identity, number, save, note, edits, built }, where save and
+  // note are bytes or null, edits maps an army's number to { text, base },
+  // base being the bytes its editor was filled from, and built maps it to
+  // the text of the last build, so that a built edit is not taken for an
+  // unsaved one after a reload. Where the save does
   // not fit, the edits are kept without it; where they do not fit either,
   // nothing is.
   function keep(storage, record) {
@@ -41,7 +43,8 @@
     const edits = Object.fromEntries(
       Object.entries(record.edits).map(([number, edit]) => [number, { text: edit.text, base: base64Of(edit.base) }]),
     );
-    const stored = { identity: record.identity, number: record.number, note, edits, save: null };
+    const built = Object.fromEntries(record.built ?? []);
+    const stored = { identity: record.identity, number: record.number, note, edits, built, save: null };
     const fits = record.save && record.save.length <= kMaxKeptSave;
     if (fits && !encodedSaves.has(record.save)) encodedSaves.set(record.save, base64Of(record.save));
     for (const save of fits ? [encodedSaves.get(record.save), null] : [null]) {
@@ -73,6 +76,7 @@
       save: stored.save ? bytesOf(stored.save) : null,
       note: stored.note ? bytesOf(stored.note) : null,
       edits,
+      built: new Map(Object.entries(stored.built || {}).map(([number, shown]) => [Number(number), shown])),
     };
   }
 

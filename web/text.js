@@ -15,6 +15,7 @@
   const kReturn = 0x0d;
   const kFirstPrintable = 0x20;
   const kCrLf = '\r\n';
+  const kNoBreakSpace = '\u00A0';
 
   const isControl = (byte) => byte < kFirstPrintable;
   // Tab, LF and CR are typed as themselves, never as the glyph the console
@@ -118,6 +119,10 @@
     return { bytes: bytes.subarray(0, count), problems: [] };
   }
 
+  function sameBytes(a, b) {
+    return a.length === b.length && a.every((byte, at) => byte === b[at]);
+  }
+
   function describeCharacter(character) {
     const code = character.codePointAt(0).toString(16).toUpperCase();
     return `\u201C${character}\u201D (U+${code.padStart(4, '0')})`;
@@ -138,6 +143,16 @@
       return `${where}: ${describeCharacter(character)} ${what}`;
     });
     return `Army ${number}, ${parts.join('; ')}; change ${problems.length === 1 ? 'it' : 'them'} before building.`;
+  }
+
+  // A no-break space looks like a blank in the editor, and code page 437
+  // holds it as FF, but the game may read it as a letter: one is named
+  // where the army did not hold one before.
+  function noBreakSpaceNote(number, shown, view) {
+    const at = shown.indexOf(kNoBreakSpace);
+    if (at < 0 || view.text.includes(kNoBreakSpace)) return null;
+    const line = shown.slice(0, at).split('\n').length;
+    return `Army ${number}, line ${line}: a no-break space (byte FF) looks like a blank, but the game may not take it for one.`;
   }
 
   // --- Edits in an army with marks ----------------------------------------
@@ -189,6 +204,8 @@
     makeView,
     describeProblems,
     describeCharacter,
+    sameBytes,
+    noBreakSpaceNote,
     insidePair,
     snapCaret,
     guardRange,

@@ -437,20 +437,37 @@ describe('the page', () => {
     await tab.finish();
   });
 
-  test('downloads the army files of the save in one ZIP archive, and says so in its own words', async () => {
-    const tab = await openPage();
-    await openSave(tab, 'savegame.3', sampleSave);
-    await press(tab, 'extract');
-    const archive = await waitForDownload(tab, 'savegame.3-armies.zip');
-    const unpacked = scratchDir();
-    writeFileSync(join(unpacked, 'armies.zip'), archive);
-    const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
-    assert.equal(unzip.status, 0, unzip.stderr.toString());
-    assert.deepEqual(regularFilesIn(join(unpacked, 'out')), sampleArmies);
-    const state = await shownState(tab.page);
-    assert.match(state.outcome, /^Downloaded savegame\.3-armies\.zip: 4 army files \(army3-1\.txt to army3-4\.txt\) and the note army3-origin\.txt/);
-    assert.doesNotMatch(state.messages, /Wrote/);
-    await tab.finish();
+  test('downloads the army files as the editors hold them in one ZIP archive, and says so in its own words', async () => {
+    const unpack = (archive) => {
+      const unpacked = scratchDir();
+      writeFileSync(join(unpacked, 'armies.zip'), archive);
+      const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
+      assert.equal(unzip.status, 0, unzip.stderr.toString());
+      return regularFilesIn(join(unpacked, 'out'));
+    };
+    const edited = { 'army3-2.txt': sampleArmy(2, 'Hedda', 'Hedda the Bold'), 'army3-4.txt': sampleArmy(4, 'Reserve', 'Reserve Two') };
+    for (const { what, typed, files, how } of [
+      { what: 'no edits', typed: [], files: sampleArmies, how: 'none of them edited' },
+      { what: 'two edited', typed: [[2, 'Hedda', ' the Bold'], [4, 'Reserve', ' Two']], files: { ...sampleArmies, ...edited }, how: '2 of them edited' },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      for (const [number, after, added] of typed) {
+        await tab.page.$eval(`#army-${number}`, (box, [after, added]) => {
+          const at = box.value.indexOf(after) + after.length;
+          box.value = box.value.slice(0, at) + added + box.value.slice(at);
+          box.dispatchEvent(new Event('input'));
+        }, [after, added]);
+      }
+      await press(tab, 'extract');
+      const unpacked = unpack(await waitForDownload(tab, 'savegame.3-armies.zip'));
+      assert.deepEqual(unpacked, files, what);
+      const state = await shownState(tab.page);
+      const line = `^Downloaded savegame\\.3-armies\\.zip: 4 army files \\(army3-1\\.txt to army3-4\\.txt\\), ${how}, and the note army3-origin\\.txt`;
+      assert.match(state.outcome, new RegExp(line), what);
+      assert.doesNotMatch(state.messages, /Wrote/, what);
+      await tab.finish();
+    }
   });
 
   test('offers no build for a save of three armies, and names the reason beside the button', async () => {
@@ -539,6 +556,20 @@ describe('line ends and control bytes, however they are typed', () => {
     { what: 'the arrow past a CR LF', save: mixedSave, keys: ['ArrowDown', 'End', 'ArrowRight'], type: 'X', army: mixed('Leader', 'XLeader') },
     { what: 'a paste with a CR alone', save: mixedSave, keys: ['ArrowDown', 'ArrowDown'], paste: 'A\rB', army: mixed('Leader', 'A\nBLeader') },
   ];
+  test('says which line end an army without one will take', async () => {
+    const others = { LF: [2, 3, 4].map((n) => armyData(`]\nName=Unix ${n}\n`)), 'CR LF': dosArmies(3) };
+    for (const [lineEnd, rest] of Object.entries(others)) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.4', arrangedSave(head('One line', 1), [armyData(']'), ...rest], 'TAIL'));
+      const status = () => tab.page.$eval('#army-1-status', (line) => line.textContent);
+      assert.match(await status(), new RegExp(`; no line ends yet; new lines take ${lineEnd}\\.$`), lineEnd);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.press('Enter');
+      assert.match(await status(), new RegExp(`; every line ends in ${lineEnd}\\.$`), lineEnd);
+      await tab.finish();
+    }
+  });
+
   test('writes the line end of the army, or of the line, and never cuts a CR LF', async () => {
     for (const { what, save = sampleSave, keys = [], click, type, send, paste: pasted, army } of cases) {
       const tab = await openPage();
@@ -635,6 +666,33 @@ describe('feedback in view', () => {
     await tab.finish();
   });
 
+  test('says what the page wrote of letters that look alike or mean other things elsewhere', async () => {
+    const typedLetters = /The page wrote these letters in code page 437, as they were typed/;
+    const windowsLetters = /army3-2\.txt holds letters saved in Windows' ANSI code page/;
+    const noBreakSpace = /Army 2, line 3: a no-break space \(byte FF\) looks like a blank/;
+    // \xEA is \u03A9 in code page 437, a letter of Windows' too.
+    const loaded = bytes(sampleArmies['army3-2.txt'], 'Unit=L\xEAs\r\n');
+    const cases = [
+      { what: 'letters typed', typed: 'Unit=L\u03A9s \u00B1\u00F7\u221A\u03B1\u03A3', notes: [windowsLetters, typedLetters] },
+      { what: 'letters in a file loaded', file: loaded, notes: [windowsLetters], absent: [typedLetters] },
+      { what: 'a no-break space pasted', pasted: 'Gold=\u00A01', line: 3, notes: [noBreakSpace] },
+    ];
+    for (const { what, typed, file, pasted, notes, absent = [] } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      if (file) await dropFiles(tab, 'body', [{ name: 'army3-2.txt', content: file }]);
+      await tab.page.$eval('#army-2', (box, added) => {
+        box.value = box.value.split('\n').toSpliced(2, 0, added).join('\n');
+        box.dispatchEvent(new Event('input'));
+      }, typed ?? pasted ?? 'Gold=1');
+      await settle(tab.page);
+      const shown = (await notesOf(tab.page))[1];
+      for (const note of notes) assert.match(shown, note, what);
+      for (const note of absent) assert.doesNotMatch(shown, note, what);
+      await tab.finish();
+    }
+  });
+
   test('makes one build of a double click, and keeps the bar in view while the player edits', async () => {
     for (const width of [1100, 420]) {
       const tab = await openPage();
@@ -647,6 +705,25 @@ describe('feedback in view', () => {
           return { top: frame.top, bottom: frame.bottom, height: innerHeight };
         });
         assert.ok(bar.top >= 0 && bar.bottom <= bar.height, `${width} px, army ${number}: the button at ${bar.top} to ${bar.bottom} of ${bar.height}`);
+      }
+      // Each control Tab reaches, an editor's first line too, stands clear
+      // of the bar; Escape lets Tab leave an editor.
+      await tab.page.evaluate(() => {
+        document.activeElement.blur();
+        scrollTo(0, 0);
+      });
+      for (let step = 0; step < 40; ++step) {
+        await tab.page.keyboard.press('Tab');
+        const place = await tab.page.evaluate(() => {
+          const focused = document.activeElement;
+          const bar = document.getElementById('bar');
+          if (bar.contains(focused)) return null;
+          const frame = focused.getBoundingClientRect();
+          return { id: focused.id || focused.tagName, top: frame.top, seen: frame.top + Math.min(frame.height, 20), bar: bar.getBoundingClientRect().top, editor: focused.tagName === 'TEXTAREA' };
+        });
+        if (!place) continue;
+        assert.ok(place.seen <= place.bar, `${width} px: ${place.id} at ${place.top}, the bar at ${place.bar}`);
+        if (place.editor) await tab.page.keyboard.press('Escape');
       }
       await settle(tab.page);
       await tab.done(() => tab.page.click('#build', { clickCount: 2 }));
@@ -683,34 +760,100 @@ describe('feedback in view', () => {
     await tab.finish();
   });
 
-  test('puts an army back as extracted, and keeps edits over a reload of the tab', async () => {
+  test('puts an army back as extracted when asked, and keeps edits over reloads of the tab', async () => {
     const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const outcome = (tab) => tab.page.$eval('#outcome', (line) => line.textContent);
+    const offer = (tab) => tab.page.$eval('#restore', (shown) => (shown.hidden ? null : shown.textContent));
     for (const { what, name, content, keptWhole } of [
       { what: 'a small save', name: 'savegame.3', content: sampleSave, keptWhole: true },
       { what: 'a save too large to keep', name: 'savegame.9', content: large, keptWhole: false },
     ]) {
       const tab = await openPage();
+      const reload = async () => {
+        await tab.page.reload();
+        await tab.page.waitForSelector('body[data-ready]');
+      };
       await openSave(tab, name, content);
       const extracted = await editorTexts(tab.page);
       await placeCaret(tab.page, 2, 'End');
+      // The reload comes within the pause in typing.
       await tab.page.keyboard.type('Gold=3');
-      await settle(tab.page);
       const edited = await editorTexts(tab.page);
-      await tab.page.reload();
-      await tab.page.waitForSelector('body[data-ready]');
+      await reload();
       if (!keptWhole) {
         assert.deepEqual(await editorTexts(tab.page), ['', '', '', ''], what);
+        assert.match(await outcome(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        // Opening the save again and reloading before the edits are put
+        // back leaves them waiting.
         await openSave(tab, name, content);
-        assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), false, `${what}: the edits are offered`);
+        await reload();
+        assert.match(await offer(tab), new RegExp(`edits of 1 army of ${name}`), `${what}: after a second reload`);
+        await openSave(tab, name, content);
+        assert.match(await offer(tab), /edits of 1 army/, `${what}: the edits are offered`);
         await tab.page.click('#restore-button');
       }
       await settle(tab.page);
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: after the reload`);
+      assert.equal(await outcome(tab), `Put back the edits of ${name} that this tab kept.`, what);
+      tab.answerDialogs(false);
+      await tab.page.click('#army-2-revert');
+      assert.deepEqual(await editorTexts(tab.page), edited, `${what}: a revert turned down`);
+      tab.answerDialogs(true);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), extracted, `${what}: reverted`);
+      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it, and lose its edits?'), what);
       assert.equal(await tab.page.$eval('#army-2-revert', (button) => button.hidden), true, what);
       await tab.finish();
     }
+  });
+
+  test('counts as saved the texts a build was given, over a reload too', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const other = arrangedSave(head('Another campaign', 5), dosArmies(), 'TAIL');
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await settle(tab.page);
+    await tab.done(() => tab.page.click('#build'));
+    await waitForDownload(tab, 'savegame.x');
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await openSave(tab, 'savegame.3', large);
+    await tab.page.click('#restore-button');
+    await settle(tab.page);
+    // A built edit asks nothing; one typed while the build runs does.
+    await openSave(tab, 'savegame.5', other);
+    assert.equal((await shownState(tab.page)).mission, 'Another campaign');
+    await openSave(tab, 'savegame.3', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await settle(tab.page);
+    await tab.done(async () => {
+      await tab.page.$eval('#build', (button) => button.click());
+      await tab.page.keyboard.type('0');
+    });
+    tab.answerDialogs(false);
+    await openSave(tab, 'savegame.5', other);
+    assert.deepEqual(tab.dialogs, ['The armies hold edits that are in no save yet. Open savegame.5 all the same, and lose them?']);
+    await tab.finish();
+  });
+
+  test('forgets the edits kept for a save when told to', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    const tab = await openPage();
+    await openSave(tab, 'savegame.9', large);
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('Gold=3');
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await tab.page.click('#restore-forget');
+    assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), true);
+    await tab.page.reload();
+    await tab.page.waitForSelector('body[data-ready]');
+    await openSave(tab, 'savegame.9', large);
+    assert.equal(await tab.page.$eval('#restore', (offer) => offer.hidden), true, 'no offer once forgotten');
+    await tab.finish();
   });
 });
 
@@ -749,9 +892,36 @@ describe('the page, as a new player tries it', () => {
     }
   });
 
+  test('sums up a drop in one line in the bar, the rest under Messages', async () => {
+    const army = bytes('[MERCANARIES]\r\nName=Dropped\r\n');
+    const cases = [
+      {
+        files: ['savegame.3', 'savegame.4'],
+        outcome: 'Drop one savefile at a time; none was opened.',
+        messages: 'Drop one savefile at a time; none was opened.',
+      },
+      {
+        files: ['army3-2.txt', 'notes.txt', 'army3-5.txt'],
+        outcome: 'Loaded army3-2.txt into army 2. (and 2 more lines under Messages)',
+        messages: /^Loaded army3-2\.txt into army 2\.notes\.txt: not named .*army3-5\.txt: the file of army 5/,
+      },
+    ];
+    for (const { files, outcome, messages: lines } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      await dropFiles(tab, 'body', files.map((name) => ({ name, content: name.startsWith('army') ? army : sampleSave })));
+      const state = await shownState(tab.page);
+      assert.equal(state.outcome, outcome, files.join());
+      if (typeof lines === 'string') assert.equal(state.messages, lines, files.join());
+      else assert.match(state.messages, lines, files.join());
+      await tab.finish();
+    }
+  });
+
   test('asks before a new save, dropped or chosen, replaces edited armies', async () => {
     const other = arrangedSave(head('Another campaign', 5), dosArmies(), 'TAIL');
-    for (const how of ['drop', 'choose']) {
+    const armyFile = { name: 'army5-1.txt', content: bytes('[MERCANARIES]\r\nName=Dropped\r\n') };
+    for (const how of ['drop', 'drop with an army', 'choose']) {
       for (const accept of [false, true]) {
         const tab = await openPage();
         await openSave(tab, 'savegame.3', sampleSave);
@@ -759,12 +929,15 @@ describe('the page, as a new player tries it', () => {
         await tab.page.keyboard.type('Gold=8');
         const edited = await editorTexts(tab.page);
         tab.answerDialogs(accept);
-        if (how === 'drop') await dropFiles(tab, '#army-2', [{ name: 'savegame.5', content: other }]);
-        else await openSave(tab, 'savegame.5', other);
+        const withArmy = how === 'drop with an army';
+        if (how === 'choose') await openSave(tab, 'savegame.5', other);
+        else await dropFiles(tab, '#army-2', [{ name: 'savegame.5', content: other }, ...(withArmy ? [armyFile] : [])]);
         assert.equal(tab.dialogs.length, 1, `${how}, ${accept}: one question`);
         const state = await shownState(tab.page);
         assert.equal(state.mission, accept ? 'Another campaign' : 'The Ford at Harrowmere', `${how}, ${accept}`);
         if (!accept) assert.deepEqual(await editorTexts(tab.page), edited, `${how}: the edits stay`);
+        if (withArmy && accept) assert.equal((await editorTexts(tab.page))[0], shownText(asText(armyFile.content)), how);
+        if (withArmy && !accept) assert.equal(state.messages, 'savegame.5 was not opened; nothing of the drop was loaded.', how);
         await tab.finish();
       }
     }
@@ -906,16 +1079,22 @@ describe('the map, the phone and the dark', () => {
       numbers: Array.from(document.querySelectorAll('#map-picture text'), (number) => number.textContent),
       kept: Array.from(document.querySelectorAll('#map-picture rect.kept'), (area) => area.getAttribute('aria-label')),
       tail: document.querySelector('#map-picture rect.tail')?.getAttribute('aria-label'),
-      focusable: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path')).every((part) => part.getAttribute('tabindex') === '0'),
+      tabStops: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path'), (part) => part.getAttribute('tabindex')).sort().join(''),
     }));
     assert.deepEqual(picture.numbers, ['1', '2', '3', '4', '5']);
     assert.equal(picture.kept.length, 1);
     assert.match(picture.kept[0], /^army 5, in the tail, copied as it stands/);
     assert.ok(picture.tail.startsWith(`tail: offset ${shown.tail.start} `), picture.tail);
-    assert.ok(picture.focusable);
+    assert.match(picture.tabStops, /^-1(?:-1)+0$/, 'one stop for Tab');
     const detail = () => tab.page.$eval('#map-detail', (element) => element.textContent);
     await tab.page.$eval('#map-picture rect.head', (area) => area.focus());
     assert.match(await detail(), /^head: offset 0 \(0x0\) to 256, 256 bytes$/);
+    for (const [key, shows] of [['ArrowRight', /^army 1: offset 256 /], ['ArrowRight', /^tag at offset 256 \(0x100\): army 1$/], ['ArrowLeft', /^army 1: /], ['End', /^tail: /], ['Home', /^head: /]]) {
+      await tab.page.keyboard.press(key);
+      assert.match(await detail(), shows, key);
+    }
+    await tab.page.keyboard.press('Tab');
+    assert.equal(await tab.page.evaluate(() => document.getElementById('map-picture').contains(document.activeElement)), false, 'Tab leaves the map');
     await tab.page.tap('#map-picture rect.kept');
     assert.equal(await detail(), picture.kept[0]);
     const editors = await tab.page.$$eval('textarea', (boxes) =>

@@ -166,3 +166,25 @@ describe('edits in an army with marks', () => {
     assert.equal(text.unmarked('A\u21B5\nB\tC\u21B5D'), 'A\r\nB\tC\rD');
   });
 });
+
+describe('a no-break space typed or pasted', () => {
+  // Code page 437 holds the no-break space as FF.
+  const cp437 = text.makeCodec(glyphs.map((shown, byte) => (byte === 0xff ? '\u00A0' : shown)));
+  const cases = [
+    { what: 'none', army: '[MERCA]\r\nName=A\r\n', edited: '[MERCA]\nName=A B\n', note: null },
+    {
+      what: 'one on line 2',
+      army: '[MERCA]\r\nName=A\r\n',
+      edited: '[MERCA]\nName=A\u00A0B\nGold=\u00A01\n',
+      note: 'Army 3, line 2: a no-break space (byte FF) looks like a blank, but the game may not take it for one.',
+    },
+    { what: 'the army held one', army: '[MERCA]\r\nName=A\xFFB\r\n', edited: '[MERCA]\nName=A\u00A0B\nGold=\u00A01\n', note: null },
+  ];
+  test('is named beside its army where the army held none', () => {
+    for (const { what, army, edited, note } of cases) {
+      const made = text.makeView(cp437, bytesOf(army), '\r\n');
+      assert.equal(text.noBreakSpaceNote(3, edited, made), note, what);
+      assert.deepEqual(made.encode(edited).problems, [], `${what}: written all the same`);
+    }
+  });
+});
