@@ -85,10 +85,11 @@
 
     const markedInput = (event) => {
       const value = box.value;
-      // A caret not yet moved out of a CR LF stands before it.
+      // A caret not yet moved out of a CR LF, its selectionchange still to
+      // come, goes where that would move it: on in the way it moved.
       const inside = box.selectionStart === box.selectionEnd && text.insidePair(value, box.selectionStart);
-      const start = box.selectionStart - (inside ? 1 : 0);
-      const end = box.selectionEnd - (inside ? 1 : 0);
+      const start = inside ? text.snapCaret(value, box.selectionStart, caret) : box.selectionStart;
+      const end = inside ? start : box.selectionEnd;
       if (event.inputType.startsWith('delete')) {
         const range = start === end ? deletedRange(event.inputType, start) : [start, end];
         if (!range) return;
