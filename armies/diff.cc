@@ -66,10 +66,10 @@ bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry,
   return differs;
 }
 
-// "savegame.3 army 2" against "army3-2.txt".
-void WriteArmyDiff(const ArmyTexts& texts) {
+// "savegame.3 army 2" against "army3-2.txt", each named as on disk.
+void WriteArmyDiff(const ByteString& save_name, const ArmyTexts& texts) {
   const ByteString label =
-      JoinText({SaveName, " army ", std::to_string(texts.army)});
+      JoinText({save_name, " army ", std::to_string(texts.army)});
   WriteUnifiedDiff({label, texts.record}, {texts.name, texts.edited});
 }
 
@@ -79,6 +79,7 @@ bool DiffArmies() {
   std::vector<ArmyTexts> used;
   std::vector<ByteString> unused_edited;
   FileHandle save = OpenInput(SaveName);
+  const ByteString save_name = NameOnDisk(SaveName);
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number != 0 && entry.Number <= ArmiesBeforeTail) {
@@ -93,7 +94,7 @@ bool DiffArmies() {
   const OriginNote note = OriginNote::Read();
   bool differs = !unused_edited.empty();
   for (const ArmyTexts& texts : used) {
-    WriteArmyDiff(texts);
+    WriteArmyDiff(save_name, texts);
     WarnOfArmyFile(note, texts.army, texts.name, texts.record_taken,
                    texts.edited_taken);
     differs = differs || texts.record != texts.edited;

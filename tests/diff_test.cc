@@ -82,6 +82,20 @@ TEST_P(DiffCommand, ShowsTheChangesAndWritesNothing) {
   EXPECT_EQ(DirectoryContents(), before);
 }
 
+// A savefile from a DOS disk, in upper case, is named so in the headers.
+TEST_F(ScratchDirTest, DiffNamesTheSavefileAsOnDisk) {
+  WriteScene();
+  // Written anew, as a rename in letter case alone does nothing on Windows.
+  const std::string save = ReadFile("savegame.3");
+  std::filesystem::remove("savegame.3");
+  WriteFile("SAVEGAME.3", save);
+  WriteFile("army3-2.txt", ArmyData("\nA\n"));
+  RunResult run = RunToolWith({"diff", "3"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n')),
+            "--- SAVEGAME.3 army 2");
+}
+
 const Words kDiff = {"diff", "3"};
 const std::string kLfArmyWithE = ArmyData("\nA\nB\nC\nD\nX\nF\nG\nH\nI\n");
 const std::string kChangedE =
@@ -113,19 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "--- savegame.3 army 2\n+++ ARMY3-2.TXT\n@@ -3,7 +3,7 @@\n"
                  " B\n C\n D\n-E\n+X\n F\n G\n H\n",
                  ""},
-        DiffCase{"LineEndsAloneInOtherCase",
-                 {{1, ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen\t12\t80\n"),
-                   "ARMY3-1.TXT"}},
-                 kDiff,
-                 1,
-                 "--- savegame.3 army 1\n+++ ARMY3-1.TXT\n"
-                 "@@ -1,3 +1,3 @@\n"
-                 "-[MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
-                 "+[MERCANARIES]\n+Name=J\u00e4ger\n+Unit=Pikemen\t12\t80\n"
-                 "(lines 1 to 3 of savegame.3 army 1 end with CR LF, of "
-                 "ARMY3-1.TXT with LF)\n",
-                 "Warning: ARMY3-1.TXT ends lines with LF alone where its army "
-                 "ended them with CR LF: the game may not read its lines.\n"},
+        DiffCase{
+            "LineEndsAloneInOtherCase",
+            {{1, ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen\t12\t80\n"),
+              "ARMY3-1.TXT"}},
+            kDiff,
+            1,
+            "--- savegame.3 army 1\n+++ ARMY3-1.TXT\n"
+            "@@ -1,3 +1,3 @@\n"
+            "-[MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
+            "+[MERCANARIES]\n+Name=J\u00e4ger\n+Unit=Pikemen\t12\t80\n"
+            "(lines 1 to 3 of savegame.3 army 1 end with CR LF, of "
+            "ARMY3-1.TXT with LF)\n",
+            "Warning: ARMY3-1.TXT ends lines with LF alone where its army "
+            "ended them with CR LF: the game may not read its lines.\n"},
         DiffCase{"FifthArmyFileInOtherCase",
                  {{5, "", "ARMY3-5.TXT"}},
                  kDiff,
@@ -149,17 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "@@ -1,10 +0,0 @@\n"
                  "-[MERCA\n-A\n-B\n-C\n-D\n-E\n-F\n-G\n-H\n-I\n",
                  ""},
-        DiffCase{"LineEndsAlone",
-                 {{1, ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen\t12\t80\n")}},
-                 kDiff,
-                 1,
-                 "--- savegame.3 army 1\n+++ army3-1.txt\n"
-                 "@@ -1,3 +1,3 @@\n"
-                 "-[MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
-                 "+[MERCANARIES]\n+Name=J\u00e4ger\n+Unit=Pikemen\t12\t80\n"
-                 "(lines 1 to 3 of savegame.3 army 1 end with CR LF, of "
-                 "army3-1.txt with LF)\n",
-                 kToLf},
+        DiffCase{
+            "LineEndsAlone",
+            {{1, ArmyData("NARIES]\nName=J\x84ger\nUnit=Pikemen\t12\t80\n")}},
+            kDiff,
+            1,
+            "--- savegame.3 army 1\n+++ army3-1.txt\n"
+            "@@ -1,3 +1,3 @@\n"
+            "-[MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
+            "+[MERCANARIES]\n+Name=J\u00e4ger\n+Unit=Pikemen\t12\t80\n"
+            "(lines 1 to 3 of savegame.3 army 1 end with CR LF, of "
+            "army3-1.txt with LF)\n",
+            kToLf},
         // A line added among them does not part the lines whose ends alone
         // changed; nor does a line end without its CR.
         DiffCase{"LineEndsAloneBesideAnAddedLine",
@@ -175,18 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "army3-1.txt with LF; line 3 of savegame.3 army 1 ends with "
                  "CR LF, line 4 of army3-1.txt with LF)\n",
                  kToLf},
-        DiffCase{"Cp437LettersTabsAndACarriageReturnInALine",
-                 {{1, ArmyData("NARIES]\r\nName=J\x84ger\x94\r\n"
-                               "Unit=Pikemen\t12\t90\r\nNote=a\rb\x1b[31m\r\n")}},
-                 kDiff,
-                 1,
-                 "--- savegame.3 army 1\n+++ army3-1.txt\n"
-                 "@@ -1,3 +1,4 @@\n"
-                 " [MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
-                 "+Name=J\u00e4ger\u00f6\n+Unit=Pikemen\t12\t90\n"
-                 "+Note=a\u266ab\u2190[31m\n",
-                 "Warning: army3-1.txt ends lines with a CR that no LF follows, "
-                 "which its army did not: the game may not read its lines.\n"},
+        DiffCase{
+            "Cp437LettersTabsAndACarriageReturnInALine",
+            {{1, ArmyData("NARIES]\r\nName=J\x84ger\x94\r\n"
+                          "Unit=Pikemen\t12\t90\r\nNote=a\rb\x1b[31m\r\n")}},
+            kDiff,
+            1,
+            "--- savegame.3 army 1\n+++ army3-1.txt\n"
+            "@@ -1,3 +1,4 @@\n"
+            " [MERCANARIES]\n-Name=J\u00e4ger\n-Unit=Pikemen\t12\t80\n"
+            "+Name=J\u00e4ger\u00f6\n+Unit=Pikemen\t12\t90\n"
+            "+Note=a\u266ab\u2190[31m\n",
+            "Warning: army3-1.txt ends lines with a CR that no LF follows, "
+            "which its army did not: the game may not read its lines.\n"},
         DiffCase{"TwoHunks",
                  {{1, ArmyData("NARIES]\r\nName=Other\r\nUnit=Pikemen\t12\t80"
                                "\r\n")},
@@ -206,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "army3-5.txt differs from its army, but a build does not use "
                  "it: the army is copied from savegame.3 as it stands.\n",
                  ""},
-        DiffCase{"FifthArmyFileMissing", {{5, std::nullopt}}, kDiff, 0, "",
-                 ""},
+        DiffCase{"FifthArmyFileMissing", {{5, std::nullopt}}, kDiff, 0, "", ""},
         DiffCase{"FifthArmyFileTooLongForAnArmy",
                  {{5, ArmyData(std::string(65530, 'x'))}},
                  kDiff,
@@ -390,8 +406,10 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   EXPECT_EQ(diff.exit_code, 1);
   for (const char* warning :
        {"army3-1.txt has blanks", "army3-1.txt ends lines with LF alone",
-        "savegame.3 has changed since ARMY3-2.TXT", "army3-3.txt holds letters "
-        "saved as UTF-8", "army3-4.txt holds letters saved in Windows' ANSI"}) {
+        "savegame.3 has changed since ARMY3-2.TXT",
+        "army3-3.txt holds letters "
+        "saved as UTF-8",
+        "army3-4.txt holds letters saved in Windows' ANSI"}) {
     EXPECT_NE(diff.errors.find(warning), std::string::npos) << warning;
   }
   EXPECT_EQ(diff.errors, check.errors);
@@ -478,9 +496,10 @@ std::string Numbered(int from, int to) {
 TEST_P(AsGnuDiff, GivesItsHunks) {
   const GnuCase& c = GetParam();
   const std::string from = ArmyData(c.from);
-  WriteFile("savegame.3", ArrangedSave("head", {from, ArmyData("2"),
-                                                ArmyData("3"), ArmyData("4")},
-                                       "tail"));
+  WriteFile(
+      "savegame.3",
+      ArrangedSave("head", {from, ArmyData("2"), ArmyData("3"), ArmyData("4")},
+                   "tail"));
   WriteFile("army3-1.txt", ArmyData(c.to));
   WriteFile("army3-2.txt", ArmyData("2"));
   WriteFile("army3-3.txt", ArmyData("3"));
