@@ -290,15 +290,12 @@ bool IsToolOption(std::string_view flag) {
 
 // The commands that take `flag`, named as a line names them: "build",
 // "build and install", "a, b and c"; empty where none does.
-std::string CommandsTaking(std::string_view flag, const Command* except) {
+std::string CommandsTaking(std::string_view flag) {
   std::vector<std::string_view> names;
   for (const Command& command : kCommands) {
-    if (FindCommandOption(command, flag) != nullptr)
+    if (FindCommandOption(command, flag) != nullptr) {
       names.push_back(command.name);
-  }
-  if (except != nullptr &&
-      std::find(names.begin(), names.end(), except->name) != names.end()) {
-    return "";
+    }
   }
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -312,8 +309,10 @@ std::string CommandsTaking(std::string_view flag, const Command* except) {
 // command or after `command`: the line says where it belongs.
 [[noreturn]] void FailOnOption(std::string_view word, const Command* command) {
   const std::string_view flag = FlagOf(word);
-  const std::string owners = CommandsTaking(flag, command);
-  if (!owners.empty()) {
+  const std::string owners = CommandsTaking(flag);
+  const bool taken_here =
+      command != nullptr && FindCommandOption(*command, flag) != nullptr;
+  if (!owners.empty() && !taken_here) {
     FailOnUsage(command == nullptr
                     ? JoinText({"'", word, "' is an option of ", owners,
                                 ": it stands after the command"})
