@@ -144,8 +144,14 @@ void ExtractArmies();
 enum class OffLayout { kRefuse, kWarn };
 // Writes "savegame.x" from the savefile's head, the army files of the first
 // four armies and the savefile's tail, then notes where the army files
-// came from.
-void BuildSave(OffLayout off_layout);
+// came from; a failure of the note says `note_clause` of what stands.
+// Returns the state of the savegame.x it put in place.
+FileState BuildSave(OffLayout off_layout,
+                    std::string_view note_clause = "savegame.x is written");
+// Keeps as kept copies the files that a run ended early had set aside
+// while it replaced them, so that nothing of them is lost; for a run that
+// writes files, before its first.
+void KeepAbandonedFiles();
 // All that a build checks and warns of, on a scratch "savegame.x" that is
 // removed again: every file stays as it was.
 void CheckBuild();

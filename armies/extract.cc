@@ -77,8 +77,10 @@ OriginLine ExtractArmy(int position) {
       std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length);
   const std::int64_t missing = entry.Length - present;
   SetPosition(save, data_start);
-  FileHandle army = CreateOutput(army_name);
   EarlierFile earlier = FindEarlierFile(army_name, present);
+  FileHandle army = CreateReplacement(
+      army_name, earlier.present ? StateWhenOpened(earlier.file)
+                                 : StateOfName(army_name));
   Checksum data;
   CopyRecordData(save, army, present, earlier, data);
   CloseFile(save);
@@ -90,7 +92,7 @@ OriginLine ExtractArmy(int position) {
     if (kept.made) kept_name = kept.name;
   }
   if (earlier.present) CloseFile(earlier.file);
-  CommitOutput(army);
+  CommitOverRead(army, army_name, "run it again");
   WriteLine(JoinText({"Wrote ", army_name, "."}));
   if (!kept_name.empty()) {
     WriteLine(JoinText({"Kept the earlier ", army_name, " as ", kept_name,
@@ -119,7 +121,7 @@ void ExtractArmies() {
   for (int position = 0; position < EntryCount; ++position) {
     if (ArmyTable[position].Number != 0) note.Put(ExtractArmy(position));
   }
-  note.Write();
+  note.Write("the army files are written");
 }
 
 }  // namespace vortrane

@@ -2,10 +2,12 @@
 // built from. The savefile is at every moment the old save or the new one,
 // complete: it is kept first, as a copy read back and flushed beside it,
 // and the new save then replaces it as every output replaces a file, from
-// a temporary file beside it, flushed and renamed over it. The build's
-// origin note is written before, so that a failure to write it replaces
-// nothing; savegame.x stays as the build left it. A save the game made
-// since the build read the savefile is never replaced.
+// a temporary file beside it, flushed and put in its place only where the
+// savefile is still the one the build read. The build's origin note is
+// written before, so that a failure to write it replaces nothing;
+// savegame.x stays as the build left it, and only the savegame.x this
+// run's build wrote goes in. A save the game made since the build read the
+// savefile is never replaced.
 #include <string>
 
 #include "armies/kept_copies.h"
@@ -32,8 +34,10 @@ ByteString ReplacedFile(const InputPlace& place) {
 void InstallSave(bool forced) {
   // A line that names another file, or the savefile's copy, says too that
   // the savefile is as it was, up to the moment the new save is in place.
-  SayOnFileFailure(JoinText({SaveName, " is as it was"}));
-  BuildSave(forced ? OffLayout::kWarn : OffLayout::kRefuse);
+  const ByteString as_it_was = JoinText({SaveName, " is as it was"});
+  SayOnFileFailure(as_it_was);
+  const FileState built_state =
+      BuildSave(forced ? OffLayout::kWarn : OffLayout::kRefuse, as_it_was);
   if (!forced && WarningLinesWritten() > 0) {
     RefuseInstall(SaveName,
                   JoinText({"the build warned; check the warnings above, or "
@@ -44,6 +48,10 @@ void InstallSave(bool forced) {
   FileHandle save = OpenInput(SaveName);
   const InputPlace place = PlaceOfInput(save);
   FileHandle built = OpenInput(ByteString(RebuiltSaveName));
+  if (StateWhenOpened(built) != built_state) {
+    FailOnFile(ByteString(RebuiltSaveName),
+               "is not the file this run built: another run wrote it since");
+  }
   if (HoldSameBytes(save, built)) {
     CloseFile(save);
     CloseFile(built);
@@ -58,17 +66,19 @@ void InstallSave(bool forced) {
                             "the old save."}));
   }
   const KeptCopy backup = KeepCopy(save, place.name);
-  CloseFile(save);
   WriteLine(
       backup.made
           ? JoinText({"Kept ", place.name, " as ", backup.name, "."})
           : JoinText({place.name, " is kept already as ", backup.name, "."}));
-  const FileHandle replacement = WriteWholeCopy(built, place.target);
+  const FileState read = StateWhenOpened(save);
+  CloseFile(save);
+  const FileHandle replacement = WriteWholeCopy(built, place.target, &read);
   CloseFile(built);
   // Another program may have saved the game since the build read it: the
-  // savefile is opened once more, and a change found ends the run.
-  CloseFile(OpenInput(SaveName));
-  CommitOutput(replacement);
+  // savefile must still be the one read when the new save takes its name.
+  CommitOverRead(replacement, place.target,
+                 "the files written before are from its earlier state. Run "
+                 "it again");
   SayOnFileFailure("");
   WriteLine(JoinText(
       {"Put ", RebuiltSaveName, " in place of ", ReplacedFile(place), "."}));

@@ -1,6 +1,7 @@
-// Whole copies and kept copies. A kept copy counts as ".bak" 1 and ".N.bak"
-// N from 2 on; names in other letter case count too, as on Windows they
-// are the same file, which a new copy must not replace.
+// Whole copies, kept copies, and the commit of a file that replaces one
+// another program may write. A kept copy counts as ".bak" 1 and ".N.bak" N
+// from 2 on; names in other letter case count too, as on Windows they are
+// the same file, which a new copy must not replace.
 #include "armies/kept_copies.h"
 
 #include <algorithm>
@@ -53,10 +54,36 @@ ByteString KeptCopyName(const ByteString& name, int number) {
 
 bool HoldsBytesOf(const ByteString& copy_name, FileHandle file) {
   FileHandle copy;
-  if (!OpenIfPresent(copy_name, &copy)) return false;
+  if (!OpenOtherRegularFile(copy_name, file, &copy)) return false;
   const bool same = HoldSameBytes(copy, file);
   CloseFile(copy);
   return same;
+}
+
+// The number above every entry under a kept copy's name for `name`.
+int NextKeptNumber(int highest, const ByteString& name) {
+  if (highest >= kHighestKeptNumber) {
+    FailOnFile(name, "has kept copies up to the highest number there is");
+  }
+  return highest + 1;
+}
+
+int HighestKeptNumber(const ByteString& name) {
+  int highest = 0;
+  for (const ByteString& found : FindEntries(JoinText({name, "."}))) {
+    highest = std::max(highest, KeptCopyNumber(found, name).value_or(0));
+  }
+  return highest;
+}
+
+// Another run may take a number between the count and the commit: the
+// next one is tried.
+ByteString KeepSetAside(const ByteString& path, const ByteString& name) {
+  int number = NextKeptNumber(HighestKeptNumber(name), name);
+  while (!MoveToNewName(path, KeptCopyName(name, number))) {
+    number = NextKeptNumber(number, name);
+  }
+  return KeptCopyName(name, number);
 }
 
 }  // namespace
@@ -81,11 +108,13 @@ bool HoldSameBytes(FileHandle a, FileHandle b) {
 
 // The disk takes the bytes while they are read back. A source written
 // while it was copied, rather than the disk, may be why the two differ.
-FileHandle WriteWholeCopy(FileHandle from, const ByteString& to) {
-  const std::int64_t size = FileSize(from);
+FileHandle WriteWholeCopy(FileHandle from, const ByteString& to,
+                          const FileState* replaced) {
+  const FileHandle out =
+      replaced ? CreateReplacement(to, *replaced) : CreateOutput(to);
   SetPosition(from, 0);
-  FileHandle out = CreateOutput(to);
-  CopyFileBytes(from, out, size, WorkBuffer, WorkBufferSize);
+  CopyFileBytes(from, out, FileSize(from), WorkBuffer, WorkBufferSize);
+  if (!replaced) TakeModeAndTime(out, from);
   StartFlush(out);
   FileHandle written = OpenUnfinishedOutput(out);
   const bool same = HoldSameBytes(written, from);
@@ -97,18 +126,40 @@ FileHandle WriteWholeCopy(FileHandle from, const ByteString& to) {
 
 KeptCopy KeepCopy(FileHandle file, const ByteString& name) {
   int highest = 0;
-  for (const ByteString& found : FindFiles(JoinText({name, "."}))) {
+  for (const ByteString& found : FindEntries(JoinText({name, "."}))) {
     const std::optional<int> number = KeptCopyNumber(found, name);
     if (!number) continue;
     if (HoldsBytesOf(found, file)) return {found, false};
     highest = std::max(highest, *number);
   }
-  if (highest == kHighestKeptNumber) {
-    FailOnFile(name, "has kept copies up to the highest number there is");
+  int number = NextKeptNumber(highest, name);
+  const FileHandle copy =
+      WriteWholeCopy(file, KeptCopyName(name, number), nullptr);
+  while (!CommitOutputAsNew(copy, KeptCopyName(name, number))) {
+    number = NextKeptNumber(number, name);
   }
-  const ByteString kept = KeptCopyName(name, highest + 1);
-  CommitOutput(WriteWholeCopy(file, kept));
-  return {kept, true};
+  return {KeptCopyName(name, number), true};
+}
+
+void CommitOverRead(FileHandle out, const ByteString& name,
+                    std::string_view clause) {
+  const Replacement done = CommitReplacement(out);
+  if (done.placed) return;
+  if (!done.set_aside.empty()) {
+    WriteLine(
+        JoinText({"Kept the state of ", name, " before its last change as ",
+                  KeepSetAside(done.set_aside, name), "."}));
+  }
+  SayOnFileFailure(clause);
+  FailOnFile(name, "changed while vortrane read it, so it was not replaced");
+}
+
+void KeepAbandonedFiles() {
+  for (const SetAsideFile& left : FindAbandonedSetAsideFiles()) {
+    WriteLine(JoinText({"Kept ", left.of_name,
+                        " as a run that ended early left it, as ",
+                        KeepSetAside(left.path, left.of_name), "."}));
+  }
 }
 
 }  // namespace vortrane

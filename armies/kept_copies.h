@@ -13,10 +13,14 @@ namespace vortrane {
 bool HoldSameBytes(FileHandle a, FileHandle b);
 
 // Writes the bytes of the open file `from`, read from its start, to an
-// output for the file `to`, and reads them back; returns the output, for
-// the caller to commit. Where `from` was opened by OpenInput and has been
-// written since, the run ends as for any changed input.
-FileHandle WriteWholeCopy(FileHandle from, const ByteString& to);
+// output for `to`, and reads them back; returns the output, for the caller
+// to commit. The output replaces the file the run read under `to` as
+// `*replaced` (CreateReplacement); where `replaced` is null it is a kept
+// copy, which takes `from`'s permissions and time of last writing too.
+// Where `from` was opened by OpenInput and has been written since, the run
+// ends as for any changed input.
+FileHandle WriteWholeCopy(FileHandle from, const ByteString& to,
+                          const FileState* replaced);
 
 struct KeptCopy {
   ByteString name;
@@ -24,9 +28,19 @@ struct KeptCopy {
 };
 // Keeps the bytes of the open file `file` beside `name`, unless a kept copy
 // of `name` in any letter case holds them already. A kept copy is never
-// replaced: a new one takes the number one above the highest there, so
-// that the numbers keep the order the copies were made in.
+// replaced: a new one takes the number one above the highest there, counted
+// over every entry under such a name whatever it is, so that the numbers
+// keep the order the copies were made in; only a regular file there, not a
+// link and not `file` itself, is compared.
 KeptCopy KeepCopy(FileHandle file, const ByteString& name);
+
+// Commits `out`, a replacement for `name`, where the name still holds what
+// the run read. Where it does not, what another program wrote there stays,
+// an earlier state that the newest one took the name from is kept as a
+// kept copy, and the run ends with one line; `clause` says on it what
+// stands.
+void CommitOverRead(FileHandle out, const ByteString& name,
+                    std::string_view clause);
 
 }  // namespace vortrane
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "armies/kept_copies.h"
+
 namespace vortrane {
 namespace {
 
@@ -79,8 +81,24 @@ std::optional<OriginLine> ParseLine(std::string_view text) {
 std::string LineText(const OriginLine& line) {
   return ArmyFileName(line.army) + " " + line.savefile + " " +
          Hex(line.army_then) + " " +
-         (line.built_then ? Hex(*line.built_then) : std::string(kNothingBuilt)) +
+         (line.built_then ? Hex(*line.built_then)
+                          : std::string(kNothingBuilt)) +
          "\n";
+}
+
+// Whether the output holds `text` and no more; the note is small enough to
+// be read back whole.
+bool ReadsBack(FileHandle output, const std::string& text) {
+  const FileHandle written = OpenUnfinishedOutput(output);
+  std::string back(text.size(), '\0');
+  const bool same_size =
+      FileSize(written) == static_cast<std::int64_t>(text.size());
+  if (same_size) {
+    ReadExactly(written, reinterpret_cast<std::uint8_t*>(back.data()),
+                back.size());
+  }
+  CloseFile(written);
+  return same_size && back == text;
 }
 
 }  // namespace
@@ -99,8 +117,8 @@ bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
   if (line == nullptr || text == army_now) return false;
   const std::string number = std::to_string(army);
   if (line->savefile != SaveName) {
-    WriteWarningLine(JoinText({"Warning: ", name, " came from ",
-                               line->savefile, ", not from ", SaveName,
+    WriteWarningLine(JoinText({"Warning: ", name, " came from ", line->savefile,
+                               ", not from ", SaveName,
                                ": savegame.x holds its text in place of army ",
                                number, " of ", SaveName, "."}));
     return true;
@@ -122,7 +140,11 @@ ByteString OriginNoteName() {
 OriginNote OriginNote::Read() {
   OriginNote note;
   FileHandle file;
-  if (!TryOpenInput(OriginNoteName(), &file)) return note;
+  if (!TryOpenInput(OriginNoteName(), &file)) {
+    note.read_ = StateOfName(NameOnDisk(OriginNoteName()));
+    return note;
+  }
+  note.read_ = StateWhenOpened(file);
   std::string text(kLongestNote, '\0');
   text.resize(TryReadAt(file, 0, reinterpret_cast<std::uint8_t*>(text.data()),
                         text.size()));
@@ -147,8 +169,9 @@ const OriginLine* OriginNote::Find(std::uint8_t army) const {
 }
 
 void OriginNote::Put(const OriginLine& line) {
-  const auto at = std::find_if(lines_.begin(), lines_.end(),
-                               [&](const OriginLine& l) { return l.army >= line.army; });
+  const auto at =
+      std::find_if(lines_.begin(), lines_.end(),
+                   [&](const OriginLine& l) { return l.army >= line.army; });
   if (at != lines_.end() && at->army == line.army) {
     *at = line;
   } else {
@@ -156,14 +179,18 @@ void OriginNote::Put(const OriginLine& line) {
   }
 }
 
-void OriginNote::Write() const {
+void OriginNote::Write(std::string_view clause) const {
   std::string text(kFirstLine);
   text += '\n';
   for (const OriginLine& line : lines_) text += LineText(line);
-  FileHandle out = CreateOutput(NameOnDisk(OriginNoteName()));
+  SayOnFileFailure(clause);
+  const ByteString name = NameOnDisk(OriginNoteName());
+  FileHandle out = CreateReplacement(name, read_);
   WriteBlock(out, reinterpret_cast<const std::uint8_t*>(text.data()),
              text.size());
-  CommitOutput(out);
+  StartFlush(out);
+  if (!ReadsBack(out, text)) FailOnFile(name, NotReadBackReason);
+  CommitOverRead(out, name, clause);
 }
 
 }  // namespace vortrane

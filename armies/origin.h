@@ -68,11 +68,14 @@ class OriginNote {
   const OriginLine* Find(std::uint8_t army) const;
   // Puts the line in place of the army file's line.
   void Put(const OriginLine& line);
-  // Replaces the note through an output; a failure ends the run.
-  void Write() const;
+  // Replaces the note through an output read back before it is put in
+  // place, where the note still stands as Read found it; a failure ends
+  // the run with a line whose `clause` says what stands.
+  void Write(std::string_view clause) const;
 
  private:
   std::vector<OriginLine> lines_;  // in the order of the army numbers
+  FileState read_;                 // the note as Read found it
 };
 
 }  // namespace vortrane

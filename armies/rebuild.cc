@@ -13,6 +13,7 @@
 // its army file are read and warned of stands here for the diff as well.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "armies/build.h"
@@ -272,7 +273,8 @@ void WriteTail(RebuiltSave& out) {
 
 // The build up to its finished output, which it hands to `finish`; returns
 // the origin note as the build leaves it.
-OriginNote Build(void (*finish)(FileHandle), OffLayout off_layout) {
+OriginNote Build(const std::function<void(FileHandle)>& finish,
+                 OffLayout off_layout) {
   CheckBuildInputs();
   FileHandle save = OpenInput(SaveName);
   CheckLayout(save, off_layout);
@@ -337,8 +339,11 @@ bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
 }
 
 // The origin note follows savegame.x, which is then in place already.
-void BuildSave(OffLayout off_layout) {
-  Build(CommitOutput, off_layout).Write();
+FileState BuildSave(OffLayout off_layout, std::string_view note_clause) {
+  FileState built;
+  Build([&built](FileHandle out) { built = CommitOutput(out); }, off_layout)
+      .Write(note_clause);
+  return built;
 }
 
 void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }

@@ -38,7 +38,10 @@ bool WritesFiles(Work work) {
 
 // Returns the exit code of the work done.
 int DoWork(Work work) {
-  if (WritesFiles(work)) RemoveLeftoverOutputs();
+  if (WritesFiles(work)) {
+    RemoveLeftoverOutputs();
+    KeepAbandonedFiles();
+  }
   switch (work) {
     case Work::kExtract:
       ExtractArmies();

@@ -3,7 +3,8 @@
 // finds another file or another state under that name, or where the file
 // was written while it was open, as when the game saves again while a
 // build reads its savefile. What the run writes then comes from one state
-// of each file, never from two.
+// of each file, never from two. A test's actions at the moments of opening
+// and of replacing stand here too.
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -36,6 +37,7 @@ struct KnownInput {
 std::vector<KnownInput> known_inputs;
 ByteString input_to_replace;
 std::function<void(const ByteString&, OpenMoment)> open_action;
+std::function<void(const ByteString&, CommitMoment)> commit_action;
 
 void RunOpenAction(const ByteString& name, OpenMoment moment) {
   if (open_action) open_action(name, moment);
@@ -64,6 +66,15 @@ void BeginRun() {
 void SetInputOpenActionForTesting(
     std::function<void(const ByteString& name, OpenMoment moment)> action) {
   open_action = std::move(action);
+}
+
+void SetCommitActionForTesting(
+    std::function<void(const ByteString& name, CommitMoment moment)> action) {
+  commit_action = std::move(action);
+}
+
+void RunCommitAction(const ByteString& name, CommitMoment moment) {
+  if (commit_action) commit_action(name, moment);
 }
 
 void BeginInputOpen(const ByteString& name) {

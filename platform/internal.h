@@ -84,17 +84,6 @@ void ForgetCommittedOutputs();
 // Sets WarningLinesWritten back to 0, as a new run begins (BeginRun).
 void ForgetWarningLines();
 
-// What tells one state of a file from another: the volume or device that
-// holds it, its number there, its size and the time it was last written,
-// in the system's own units.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t file = 0;
-  std::int64_t size = 0;
-  std::int64_t written_seconds = 0;
-  std::int64_t written_fraction = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 // Where OpenInput begins: the test's action runs, if any
 // (SetInputOpenActionForTesting).
 void BeginInputOpen(const ByteString& name);
@@ -103,6 +92,9 @@ void BeginInputOpen(const ByteString& name);
 // later one ends the run where the identity differs. Then the test's
 // action runs, if any.
 void CheckInputIdentity(const ByteString& name, const FileIdentity& identity);
+// Where CommitReplacement stands at `moment`: the test's action runs, if
+// any (SetCommitActionForTesting).
+void RunCommitAction(const ByteString& name, CommitMoment moment);
 // Ends the run over an input that changed while the run read it.
 [[noreturn]] void FailOnChangedInput(const ByteString& name);
 

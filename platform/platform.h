@@ -143,6 +143,39 @@ struct InputPlace {
 // directory; the name must still lead to the open file, or the run ends.
 InputPlace PlaceOfInput(FileHandle file);
 
+// What tells one state of a file from another: the volume or device that
+// holds it, its number there, its size and the time it was last written,
+// in the system's own units.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::int64_t size = 0;
+  std::int64_t written_seconds = 0;
+  std::int64_t written_fraction = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// What stood under a name when the run looked: nothing, or an entry in one
+// state, so that an output replaces only what the run read.
+struct FileState {
+  bool present = false;
+  FileIdentity identity;
+  bool operator==(const FileState&) const = default;
+};
+// The state of an open input as it was when it was opened.
+FileState StateWhenOpened(FileHandle file);
+// The state of what stands under `name` now: the file a symbolic link
+// leads to, or the entry itself where it leads nowhere.
+FileState StateOfName(const ByteString& name);
+
+// The entries of the current directory, of every kind, whose names begin
+// with `prefix` in any letter case.
+std::vector<ByteString> FindEntries(std::string_view prefix);
+// Opens `name` for reading where it is a regular file itself, not a link,
+// and another file than the one `other` is open on; false otherwise. Any
+// failure to open such a file ends the run, as for OpenInput.
+bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
+                          FileHandle* file);
+
 // Output goes to a temporary file beside `name`, which CommitOutput puts in
 // place whole. Until then an earlier file of that name stays as it was; an
 // output never committed is removed when the run ends. The temporary file
@@ -169,7 +202,49 @@ FileHandle OpenUnfinishedOutput(FileHandle output);
 // lets the flush go on while the run reads the output back; the commit or
 // discard waits for it and reports its failure. Elsewhere they flush it.
 void StartFlush(FileHandle file);
-void CommitOutput(FileHandle file);
+// Returns the state of the file it put in place.
+FileState CommitOutput(FileHandle file);
+
+// An output that takes the place of a file another program may write:
+// `read` is what the run found under `name` (StateWhenOpened of the file
+// it read, or StateOfName where it read none). Where `name` is a symbolic
+// link, the output replaces the file it leads to. A directory there ends
+// the run, as it cannot be replaced.
+FileHandle CreateReplacement(const ByteString& name, const FileState& read);
+// What the commit of a replacement found.
+struct Replacement {
+  // Whether the output is in place: the name held `read` to the last.
+  bool placed = false;
+  // Where it was not: the path of a file another program wrote under the
+  // name that the name holds no longer, as a newer one stands there; for
+  // the caller to keep. Empty where there is none.
+  ByteString set_aside;
+};
+// Puts the output in place only where the name still holds the state the
+// run read, checked once the output is flushed. Where it does not, the
+// name is left holding the newest file another program put there, and
+// nothing that program wrote is removed; the output is removed.
+Replacement CommitReplacement(FileHandle file);
+
+// Puts the output in place under `name`, beside the name it was created
+// for, only where no entry of any kind has that name; false, the output
+// still waiting, where one has.
+bool CommitOutputAsNew(FileHandle file, const ByteString& name);
+// Gives the file at the path `from` the name `to` only where no entry has
+// it; false where one has.
+bool MoveToNewName(const ByteString& from, const ByteString& to);
+// Gives the output the permissions and the time of last writing of the
+// open file `from`, as a copy that stands for it keeps them.
+void TakeModeAndTime(FileHandle output, FileHandle from);
+
+// A file that a replacing commit took out of its name, found in the
+// current directory where the run that set it aside ended before it could
+// remove it or keep it.
+struct SetAsideFile {
+  ByteString path;
+  ByteString of_name;  // the name it was taken from
+};
+std::vector<SetAsideFile> FindAbandonedSetAsideFiles();
 // Ends an output as CommitOutput does, flushed and closed with every
 // failure reported, but removes it instead of putting it in place: an
 // earlier file of that name stays as it was. A directory of that name,
@@ -272,6 +347,15 @@ enum class OpenMoment { kBefore, kOpened };
 // would; an empty one runs nothing.
 void SetInputOpenActionForTesting(
     std::function<void(const ByteString& name, OpenMoment moment)> action);
+// The moments of each commit at which a test's action runs: once the
+// output is flushed, before it takes the name (CommitReplacement and
+// CommitOutputAsNew); and once a replacement has taken it, before what it
+// swapped out is compared.
+enum class CommitMoment { kBefore, kSwapped };
+// Makes `action` run with the name replaced at both moments, as another
+// program that writes the file just then would; an empty one runs nothing.
+void SetCommitActionForTesting(
+    std::function<void(const ByteString& name, CommitMoment moment)> action);
 // Returns nullptr when the memory is not there.
 std::uint8_t* AllocateBlock(std::size_t bytes);
 void ReleaseBlock(std::uint8_t* block);

@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "armies/armies.h"
 #include "tests/fixture.h"
@@ -65,7 +66,8 @@ TEST_F(ExtractTest, TwoDigitArmyNumbersAreWrittenInFull) {
 }
 
 TEST_F(ExtractTest, AnEmptyRecordGivesAnEmptyFileAndItsLine) {
-  RunResult run = Extract(ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'));
+  RunResult run =
+      Extract(ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'));
   EXPECT_EQ(run.output, "Wrote army3-1.txt.\n");
   EXPECT_TRUE(FileExists("army3-1.txt"));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ""));
@@ -99,12 +101,14 @@ TEST_F(ExtractTest, ARecordPastTheEndKeepsTheBytesThereAreAndWarns) {
 TEST_F(ExtractTest, AnArmyFileThatCannotBeWrittenEndsTheRunNamingIt) {
   std::filesystem::create_directory("army3-2.txt");
   WriteFile("army3-1.txt", "earlier");
-  RunResult run = Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
+  RunResult run =
+      Extract(ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, ""));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n"
-                        "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
-                        "differed from the army in savegame.3.\n"
-                        "army3-2.txt: cannot replace: Is a directory\n");
+  EXPECT_EQ(run.output,
+            "Wrote army3-1.txt.\n"
+            "Kept the earlier army3-1.txt as army3-1.txt.bak: it "
+            "differed from the army in savegame.3.\n"
+            "army3-2.txt: cannot replace: Is a directory\n");
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ArmyData("1")));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), "earlier"));
   EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-1.txt.bak",
@@ -158,61 +162,60 @@ const std::string kWroteBoth = "Wrote army3-1.txt.\nWrote army3-2.txt.\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReExtraction,
     ::testing::Values(
-        EarlierFilesCase{"Unedited",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-2.txt", TwoArmies()[1]}},
-                         kWroteBoth,
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{"Edited",
-                         {{"army3-1.txt", ArmyData("first, edited\r\n")},
-                          {"army3-2.txt", TwoArmies()[1]}},
-                         "Wrote army3-1.txt.\n" + kKeptFirst +
-                             "Wrote army3-2.txt.\n",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ArmyData("first, edited\r\n")},
-                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "Unedited",
+            {{"army3-1.txt", TwoArmies()[0]}, {"army3-2.txt", TwoArmies()[1]}},
+            kWroteBoth,
+            {{"army3-1.txt", TwoArmies()[0]}, {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "Edited",
+            {{"army3-1.txt", ArmyData("first, edited\r\n")},
+             {"army3-2.txt", TwoArmies()[1]}},
+            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
+            {{"army3-1.txt", TwoArmies()[0]},
+             {"army3-1.txt.bak", ArmyData("first, edited\r\n")},
+             {"army3-2.txt", TwoArmies()[1]}}},
         // One byte of another value, where the sizes give no sign of it.
-        EarlierFilesCase{"OneByteChanged",
-                         {{"army3-1.txt", ArmyData("firsT\r\n")}},
-                         "Wrote army3-1.txt.\n" + kKeptFirst +
-                             "Wrote army3-2.txt.\n",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ArmyData("firsT\r\n")},
-                          {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{"Emptied",
-                         {{"army3-1.txt", ""}},
-                         "Wrote army3-1.txt.\n" + kKeptFirst +
-                             "Wrote army3-2.txt.\n",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ""},
-                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "OneByteChanged",
+            {{"army3-1.txt", ArmyData("firsT\r\n")}},
+            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
+            {{"army3-1.txt", TwoArmies()[0]},
+             {"army3-1.txt.bak", ArmyData("firsT\r\n")},
+             {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "Emptied",
+            {{"army3-1.txt", ""}},
+            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n",
+            {{"army3-1.txt", TwoArmies()[0]},
+             {"army3-1.txt.bak", ""},
+             {"army3-2.txt", TwoArmies()[1]}}},
         // A kept copy is never replaced: the next takes the number above
         // the highest, whatever numbers are missing below it.
-        EarlierFilesCase{"EditedOverAnOlderCopy",
-                         {{"army3-1.txt", ArmyData("newer edit")},
-                          {"army3-1.txt.bak", ArmyData("older edit, longer")}},
-                         "Wrote army3-1.txt.\n" + KeptFirstAs(2) +
-                             "Wrote army3-2.txt.\n",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ArmyData("older edit, longer")},
-                          {"army3-1.txt.2.bak", ArmyData("newer edit")},
-                          {"army3-2.txt", TwoArmies()[1]}}},
-        EarlierFilesCase{"EditedOverCopiesWithAGap",
-                         {{"army3-1.txt", ArmyData("third edit")},
-                          {"army3-1.txt.bak", ArmyData("first edit")},
-                          {"army3-1.txt.3.bak", ArmyData("second edit")},
-                          {"army3-1.txt.02.bak", "no copy of the tool's"},
-                          {"army3-1.txt.x.bak", "nor this"}},
-                         "Wrote army3-1.txt.\n" + KeptFirstAs(4) +
-                             "Wrote army3-2.txt.\n",
-                         {{"army3-1.txt", TwoArmies()[0]},
-                          {"army3-1.txt.bak", ArmyData("first edit")},
-                          {"army3-1.txt.3.bak", ArmyData("second edit")},
-                          {"army3-1.txt.02.bak", "no copy of the tool's"},
-                          {"army3-1.txt.x.bak", "nor this"},
-                          {"army3-1.txt.4.bak", ArmyData("third edit")},
-                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "EditedOverAnOlderCopy",
+            {{"army3-1.txt", ArmyData("newer edit")},
+             {"army3-1.txt.bak", ArmyData("older edit, longer")}},
+            "Wrote army3-1.txt.\n" + KeptFirstAs(2) + "Wrote army3-2.txt.\n",
+            {{"army3-1.txt", TwoArmies()[0]},
+             {"army3-1.txt.bak", ArmyData("older edit, longer")},
+             {"army3-1.txt.2.bak", ArmyData("newer edit")},
+             {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "EditedOverCopiesWithAGap",
+            {{"army3-1.txt", ArmyData("third edit")},
+             {"army3-1.txt.bak", ArmyData("first edit")},
+             {"army3-1.txt.3.bak", ArmyData("second edit")},
+             {"army3-1.txt.02.bak", "no copy of the tool's"},
+             {"army3-1.txt.x.bak", "nor this"}},
+            "Wrote army3-1.txt.\n" + KeptFirstAs(4) + "Wrote army3-2.txt.\n",
+            {{"army3-1.txt", TwoArmies()[0]},
+             {"army3-1.txt.bak", ArmyData("first edit")},
+             {"army3-1.txt.3.bak", ArmyData("second edit")},
+             {"army3-1.txt.02.bak", "no copy of the tool's"},
+             {"army3-1.txt.x.bak", "nor this"},
+             {"army3-1.txt.4.bak", ArmyData("third edit")},
+             {"army3-2.txt", TwoArmies()[1]}}},
         // Extracted twice over an edit, the edit is kept once.
         EarlierFilesCase{"AnEditKeptAlready",
                          {{"army3-1.txt", ArmyData("the edit")},
@@ -232,11 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                           {"army3-2.txt", TwoArmies()[1]}}},
         // Copied from a DOS disk: the file a build would read is replaced
         // under its own name, and kept as any army file is.
-        EarlierFilesCase{"UneditedInOtherCase",
-                         {{"ARMY3-1.TXT", TwoArmies()[0]}},
-                         "Wrote ARMY3-1.TXT.\nWrote army3-2.txt.\n",
-                         {{"ARMY3-1.TXT", TwoArmies()[0]},
-                          {"army3-2.txt", TwoArmies()[1]}}},
+        EarlierFilesCase{
+            "UneditedInOtherCase",
+            {{"ARMY3-1.TXT", TwoArmies()[0]}},
+            "Wrote ARMY3-1.TXT.\nWrote army3-2.txt.\n",
+            {{"ARMY3-1.TXT", TwoArmies()[0]}, {"army3-2.txt", TwoArmies()[1]}}},
         EarlierFilesCase{"EditedInOtherCase",
                          {{"ARMY3-1.TXT", ArmyData("edited")}},
                          "Wrote ARMY3-1.TXT.\n"
@@ -270,16 +273,74 @@ TEST_F(ExtractTest, AnEditLongerThanTheWorkBufferIsKeptWhole) {
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), edit));
 }
 
-TEST_F(ExtractTest, AnEditIsNotReplacedWhereItCannotBeKept) {
+// What stands under the first kept copy's name and is no kept copy of the
+// edit: each counts for the numbering, none is read or replaced.
+struct TakenKeptName {
+  const char* name;
+  void (*make)();
+};
+void PrintTo(const TakenKeptName& c, std::ostream* out) { *out << c.name; }
+
+class KeptNameTaken : public ExtractTest,
+                      public ::testing::WithParamInterface<TakenKeptName> {};
+
+TEST_P(KeptNameTaken, TheEditIsKeptUnderTheNextNumber) {
   WriteFile("army3-1.txt", "edited");
-  std::filesystem::create_directory("army3-1.txt.bak");
+  std::filesystem::permissions("army3-1.txt",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read);
+  const auto edited_at =
+      std::filesystem::last_write_time("army3-1.txt") - std::chrono::hours(50);
+  std::filesystem::last_write_time("army3-1.txt", edited_at);
+  GetParam().make();
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.output, "army3-1.txt.bak: cannot replace: Is a directory\n");
-  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), "edited"));
-  EXPECT_EQ(DirectoryNames(),
-            (Names{"army3-1.txt", "army3-1.txt.bak", "savegame.3"}));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Lines(run.output)[1],
+            "Kept the earlier army3-1.txt as army3-1.txt.2.bak: it differed "
+            "from the army in savegame.3.");
+  EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.2.bak"), "edited"));
+  // As cp -p keeps them: the date of an edit is how a player finds it.
+  EXPECT_EQ(std::filesystem::last_write_time("army3-1.txt.2.bak"), edited_at);
+  EXPECT_EQ(std::filesystem::status("army3-1.txt.2.bak").permissions(),
+            std::filesystem::perms::owner_read |
+                std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  std::filesystem::file_status kept =
+      std::filesystem::symlink_status("army3-1.txt.bak");
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  if (!std::filesystem::is_directory(kept) && !std::filesystem::is_fifo(kept) &&
+      !std::filesystem::is_symlink(kept)) {
+    // A hard link to the edit holds it still.
+    EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), "edited"));
+  }
 }
+
+const std::vector<TakenKeptName> kTakenKeptNames = {
+    {"directory", [] { std::filesystem::create_directory("army3-1.txt.bak"); }},
+#ifndef _WIN32
+    {"link_to_the_army_file",
+     [] { std::filesystem::create_symlink("army3-1.txt", "army3-1.txt.bak"); }},
+    {"link_elsewhere_to_the_same_bytes",
+     [] {
+       WriteFile("edit.txt", "edited");
+       std::filesystem::create_symlink("edit.txt", "army3-1.txt.bak");
+     }},
+    {"dangling_link",
+     [] { std::filesystem::create_symlink("nowhere", "army3-1.txt.bak"); }},
+    {"fifo", [] { ASSERT_EQ(mkfifo("army3-1.txt.bak", 0644), 0); }},
+    {"hard_link_to_the_army_file",
+     [] {
+       std::filesystem::create_hard_link("army3-1.txt", "army3-1.txt.bak");
+     }},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptNameTaken,
+                         ::testing::ValuesIn(kTakenKeptNames),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST_F(ExtractTest, AnOriginNoteInOtherCaseIsReplacedUnderItsName) {
   WriteFile("ARMY3-ORIGIN.TXT", "vortrane origin 1\n");
@@ -297,8 +358,8 @@ TEST_F(ExtractTest, BesideTheExactNameAFileInOtherCaseIsLeftAlone) {
   WriteFile("army3-1.txt", ArmyData("edited"));
   WriteFile("ARMY3-1.TXT", "other");
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
-  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n" + kKeptFirst +
-                            "Wrote army3-2.txt.\n");
+  EXPECT_EQ(run.output,
+            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n");
   EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "other"));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), ArmyData("edited")));
   EXPECT_EQ(DirectoryNames(),

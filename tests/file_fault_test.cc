@@ -532,7 +532,7 @@ struct CaughtChange {
   Files files;
 };
 
-// The note is not read back: its bytes are not what is checked here.
+// The note's bytes are not what is checked here.
 void ExpectFiles(const Files& now, Files expected) {
   if (expected.count(kNote) && now.count(kNote)) {
     expected[kNote] = now.at(kNote);
@@ -577,13 +577,14 @@ void ChangeEachOperation(void (*mode)(), const Files& before,
       const std::string last = lines.empty() ? "<no output>" : lines.back();
       const auto at = std::find_if(
           caught.begin(), caught.end(), [&](const CaughtChange& c) {
-            // An install's line goes on to say the savefile is as it was.
+            // The line may go on to say what stands, as "; savegame.3 is
+            // as it was."
             const std::string_view reason = NotReadBackReason;
-            return last == c.file + ": " + std::string(reason) ||
-                   last ==
-                       c.file + ": " +
-                           std::string(reason.substr(0, reason.size() - 1)) +
-                           "; savegame.3 is as it was.";
+            const std::string cut =
+                c.file + ": " +
+                std::string(reason.substr(0, reason.size() - 1));
+            return last == cut + "." ||
+                   (last.starts_with(cut + "; ") && last.ends_with("."));
           });
       if (at == caught.end()) {
         ADD_FAILURE() << "not caught by a read-back: " << last;
@@ -615,8 +616,10 @@ class ChangedWriteTest : public FileFaultTest {
 };
 
 TEST_F(ChangedWriteTest, TheBuildsReadBackCatchesIt) {
+  Files without_note = built_;
+  without_note.erase(kNote);
   ChangeEachOperation([] { BuildSave(OffLayout::kRefuse); }, before_, built_,
-                      {{"savegame.x", before_}});
+                      {{"savegame.x", before_}, {kNote, without_note}});
 }
 
 // The backup is read back before the savefile is replaced, and the new
@@ -626,8 +629,11 @@ TEST_F(ChangedWriteTest, TheReadBackOfEachCopyOfAnInstallCatchesIt) {
   kept["savegame.3.bak"] = before_.at("savegame.3");
   Files installed = kept;
   installed["savegame.3"] = built_.at("savegame.x");
+  Files without_note = built_;
+  without_note.erase(kNote);
   ChangeEachOperation([] { InstallSave(false); }, before_, installed,
                       {{"savegame.x", before_},
+                       {kNote, without_note},
                        {"savegame.3.bak", built_},
                        {"savegame.3", kept}});
 }

@@ -236,14 +236,6 @@ const Case kCases[] = {
      Mode::kInstall,
      {"savegame.3", 7, kOpened, kWrittenInPlace},
      Outcome::kNotReplaced},
-    {"an install, the savefile between the backup and the new save",
-     Mode::kInstall,
-     {"savegame.3", 8, kBefore, kRenamedOver},
-     Outcome::kNotReplaced},
-    {"an install, the savefile written in place after the backup",
-     Mode::kInstall,
-     {"savegame.3", 8, kBefore, kWrittenInPlace},
-     Outcome::kNotReplaced},
 #ifndef _WIN32
     // What was read stays as it was.
     {"a build, the savefile renamed over once it is read back",

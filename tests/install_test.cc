@@ -2,6 +2,9 @@
 // the build, and then the savefile replaced and kept as a backup, or left
 // as it was with one line that says why.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -30,7 +33,9 @@ Snapshot TakeSnapshot() {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
     const std::string path =
         entry.path().lexically_relative(".").generic_string();
-    if (entry.is_symlink()) {
+    if (entry.is_fifo()) {
+      files[path] = "|";
+    } else if (entry.is_symlink()) {
       files[path] = "-> " + std::filesystem::read_symlink(entry).string() +
                     ": " + ReadFile(path);
     } else {
@@ -137,7 +142,9 @@ void HardLink() {
   std::filesystem::create_hard_link("savegame.3", "savegame.9");
 }
 
-void BackupNameTaken() {
+// Entries under the backup's name that are no backup of savegame.3: each
+// counts for the numbering, none is read or replaced.
+void DirectoryAtBackup() {
   Edited();
   std::filesystem::create_directory("savegame.3.bak");
 }
@@ -154,6 +161,27 @@ void LinkedSavefile() {
   std::filesystem::create_directory("saves");
   std::filesystem::rename("savegame.3", "saves/campaign.sav");
   std::filesystem::create_symlink("saves/campaign.sav", "savegame.3");
+}
+
+void LinkToTheSavefileAtBackup() {
+  Edited();
+  std::filesystem::create_symlink("savegame.3", "savegame.3.bak");
+}
+
+void LinkToTheSameBytesAtBackup() {
+  Edited();
+  std::filesystem::copy_file("savegame.3", "old.sav");
+  std::filesystem::create_symlink("old.sav", "savegame.3.bak");
+}
+
+void DanglingLinkAtBackup() {
+  Edited();
+  std::filesystem::create_symlink("nowhere", "savegame.3.bak");
+}
+
+void FifoAtBackup() {
+  Edited();
+  ASSERT_EQ(mkfifo("savegame.3.bak", 0644), 0);
 }
 
 void LinkToALink() {
@@ -207,7 +235,8 @@ TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
   EXPECT_EQ(install.output, build.output + Replaced(c.lines, kDirMark, dir));
   std::string build_errors = build.errors;
   if (c.build_fails_on_a_file) {
-    build_errors.insert(build_errors.size() - 1, "; savegame.3 is as it was.");
+    build_errors = Replaced(build_errors, "savegame.x is written",
+                            "savegame.3 is as it was");
   }
   EXPECT_EQ(install.errors, build_errors + c.errors);
   Snapshot expected = built;
@@ -223,6 +252,11 @@ const std::string kKeptAndPut =
     "Put savegame.x in place of savegame.3.\n";
 const Snapshot kReplacedAndKept = {{"savegame.3", kNewSave},
                                    {"savegame.3.bak", kOldSave}};
+const std::string kKeptSecondAndPut =
+    "Kept savegame.3 as savegame.3.2.bak.\n"
+    "Put savegame.x in place of savegame.3.\n";
+const Snapshot kReplacedAndKeptSecond = {{"savegame.3", kNewSave},
+                                         {"savegame.3.2.bak", kOldSave}};
 
 std::vector<InstallCase> InstallCases() {
   std::vector<InstallCase> cases = {
@@ -288,14 +322,8 @@ std::vector<InstallCase> InstallCases() {
        "savegame.3 was not replaced: its file has 2 names (hard links), and "
        "the others would keep the old save.\n",
        {}},
-      {"backup_name_taken",
-       BackupNameTaken,
-       false,
-       1,
-       "",
-       "savegame.3.bak: cannot replace: Is a directory; savegame.3 is as it "
-       "was.\n",
-       {}},
+      {"directory_at_backup", DirectoryAtBackup, false, 0, kKeptSecondAndPut,
+       "", kReplacedAndKeptSecond},
       {"note_cannot_be_written",
        NoteCannotBeWritten,
        false,
@@ -310,6 +338,19 @@ std::vector<InstallCase> InstallCases() {
       "Kept savegame.3 as savegame.3.bak.\n"
       "Put savegame.x in place of " +
       kDirMark + "/saves/campaign.sav, which savegame.3 links to.\n";
+  // A link that leads to the savefile shows the new save once it is in.
+  Snapshot link_kept = kReplacedAndKeptSecond;
+  link_kept["savegame.3.bak"] = "-> savegame.3: " + kNewSave;
+  cases.push_back({"link_to_the_savefile_at_backup", LinkToTheSavefileAtBackup,
+                   false, 0, kKeptSecondAndPut, "", link_kept});
+  for (const auto& [name, make] :
+       {std::pair<const char*, void (*)()>{"link_to_the_same_bytes_at_backup",
+                                           LinkToTheSameBytesAtBackup},
+        {"dangling_link_at_backup", DanglingLinkAtBackup},
+        {"fifo_at_backup", FifoAtBackup}}) {
+    cases.push_back(
+        {name, make, false, 0, kKeptSecondAndPut, "", kReplacedAndKeptSecond});
+  }
   cases.push_back({"linked_savefile",
                    LinkedSavefile,
                    false,

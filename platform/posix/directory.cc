@@ -63,18 +63,25 @@ ByteString NameOnDisk(const ByteString& name) {
   return name;
 }
 
-std::vector<ByteString> FindFiles(std::string_view prefix) {
+std::vector<ByteString> FindEntries(std::string_view prefix) {
   std::vector<ByteString> names;
   DIR* dir = opendir(".");
   if (dir == nullptr) return names;
   ByteString wanted(prefix);
   while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, wanted.c_str(), wanted.size()) &&
-        IsRegularFile(entry->d_name)) {
+    if (SameIgnoringCase(entry->d_name, wanted.c_str(), wanted.size())) {
       names.emplace_back(entry->d_name);
     }
   }
   closedir(dir);
+  return names;
+}
+
+std::vector<ByteString> FindFiles(std::string_view prefix) {
+  std::vector<ByteString> names = FindEntries(prefix);
+  std::erase_if(names, [](const ByteString& name) {
+    return !IsRegularFile(name.c_str());
+  });
   return names;
 }
 

@@ -34,18 +34,25 @@ void TakeSlot(FileHandle file, int fd, const ByteString& name) {
   slots[file].position = 0;
   slots[file].size = 0;
   slots[file].opened_as.reset();
+  slots[file].identity = {};
+  slots[file].replaces.reset();
   slots[file].faults = {};
 }
 
 void TakeInput(FileHandle file, int fd, const ByteString& name,
-               std::int64_t size) {
+               const FileIdentity& identity) {
   TakeSlot(file, fd, name);
-  slots[file].size = size;
+  slots[file].size = identity.size;
+  slots[file].identity = identity;
 }
 
 void FreeSlot(FileHandle file) {
   slots[file].fd = -1;
   slots[file].temp_path[0] = '\0';
+}
+
+FileState StateWhenOpened(FileHandle file) {
+  return {true, slots[file].identity};
 }
 
 void FailWithErrno(const ByteString& name, const char* action) {

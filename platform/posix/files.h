@@ -11,6 +11,8 @@
 #ifndef VORTRANE_PLATFORM_POSIX_FILES_H_
 #define VORTRANE_PLATFORM_POSIX_FILES_H_
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -43,7 +45,18 @@ struct FileSlot {
   // its own until the file is renamed or removed; -1 where the file system
   // has no flock.
   int lock_fd = -1;
+  // An input's state as it was opened; an output's once it is flushed.
+  FileIdentity identity;
+  // What a replacement may take the place of: the state the run read
+  // under its name (CreateReplacement).
+  std::optional<FileState> replaces;
 };
+
+inline FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino), status.st_size,
+          status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
 
 FileSlot& Slot(FileHandle file);
 // Found before the file is opened or created, so that running out of slots
@@ -51,7 +64,7 @@ FileSlot& Slot(FileHandle file);
 FileHandle UnusedSlot(const ByteString& name);
 void TakeSlot(FileHandle file, int fd, const ByteString& name);
 void TakeInput(FileHandle file, int fd, const ByteString& name,
-               std::int64_t size);
+               const FileIdentity& identity);
 // The slot's descriptor is the caller's to close.
 void FreeSlot(FileHandle file);
 
@@ -71,6 +84,16 @@ bool FindCaseVariant(const ByteString& name, ByteString* variant);
 
 // Hands the disk the output's bytes as they come, where it is long.
 void StartWriteback(FileHandle output);
+
+// Flushes and closes an output's temporary file, and notes what the flush
+// left as the output's identity.
+void FinishWriting(FileHandle file);
+// Gives up the lock of an output whose temporary file is renamed or gone.
+void Unlock(FileSlot& slot);
+// Flushes the directory that holds `name`, which is in place already.
+void SyncDirectory(const ByteString& name);
+// Ends the commit of an output now in place under `name`.
+FileState EndCommit(FileHandle file, const ByteString& name);
 
 }  // namespace vortrane
 

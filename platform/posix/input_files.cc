@@ -32,12 +32,6 @@ int OpenByName(const ByteString& name) {
   return open(variant.c_str(), kInputFlags);
 }
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev),
-          static_cast<std::uint64_t>(status.st_ino), status.st_size,
-          status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
-}
-
 // Whether `fd` is a regular file, and then its identity, which holds its
 // size; false with errno set where it cannot be examined.
 bool Examine(int fd, bool* regular, FileIdentity* identity) {
@@ -92,7 +86,7 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
     close(fd);
     return false;
   }
-  TakeInput(unused, fd, name, identity.size);
+  TakeInput(unused, fd, name, identity);
   *file = unused;
   return true;
 }
@@ -110,9 +104,39 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
     return false;
   }
   ReadBlockingOrFail(fd, name);
-  TakeInput(unused, fd, name, identity.size);
+  TakeInput(unused, fd, name, identity);
   *file = unused;
   return true;
+}
+
+// O_NOFOLLOW refuses a link with ELOOP; a FIFO opens without waiting and
+// is turned down as any other entry that is no regular file.
+bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
+                          FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  int fd = Injected(EIO) ? -1 : open(name.c_str(), kInputFlags | O_NOFOLLOW);
+  if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return false;
+  if (fd < 0) FailWithErrno(name, "cannot open");
+  bool regular = false;
+  FileIdentity identity;
+  if (!Examine(fd, &regular, &identity)) FailToOpen(fd, name);
+  const FileIdentity& theirs = Slot(other).identity;
+  if (!regular ||
+      (identity.volume == theirs.volume && identity.file == theirs.file)) {
+    close(fd);
+    return false;
+  }
+  ReadBlockingOrFail(fd, name);
+  TakeInput(unused, fd, name, identity);
+  *file = unused;
+  return true;
+}
+
+FileState StateOfName(const ByteString& name) {
+  struct stat status;
+  if (stat(name.c_str(), &status) == 0) return {true, IdentityOf(status)};
+  if (lstat(name.c_str(), &status) == 0) return {true, IdentityOf(status)};
+  return {};
 }
 
 FileHandle OpenInput(const ByteString& name) {
@@ -128,7 +152,7 @@ FileHandle OpenInput(const ByteString& name) {
     FailOnFile(name, "is not a regular file");
   }
   ReadBlockingOrFail(fd, name);
-  TakeInput(file, fd, name, identity.size);
+  TakeInput(file, fd, name, identity);
   Slot(file).opened_as = identity;
   CheckInputIdentity(name, identity);
   return file;

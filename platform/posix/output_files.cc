@@ -102,19 +102,14 @@ int CreateTempFile(const ByteString& name, char (&path)[kTempPathSize],
     if (fd < 0 || LockTempFile(fd, path, lock_fd)) return fd;
     const int error = errno;
     const bool taken = error == EWOULDBLOCK || error == ENOENT;
-    if (!taken) unlink(path);
+    // The run that took the lock may not come to removing the file.
+    if (StillNamed(fd, path)) unlink(path);
     close(fd);
     if (*lock_fd >= 0) close(*lock_fd);
     errno = error;
     if (!taken) return -1;
   }
   return -1;
-}
-
-// Gives up the lock of an output whose temporary file is renamed or gone.
-void Unlock(FileSlot& slot) {
-  if (slot.lock_fd >= 0) close(slot.lock_fd);
-  slot.lock_fd = -1;
 }
 
 // A temporary file whose lock this run takes is one that no run holds. It
@@ -152,22 +147,32 @@ bool WaitForFlush(FileHandle file) {
   return error == 0;
 }
 
-// Flushes and closes an output's temporary file: a write the system took
-// but could not store shows up here at the latest.
+}  // namespace
+
+// Gives up the lock of an output whose temporary file is renamed or gone.
+void Unlock(FileSlot& slot) {
+  if (slot.lock_fd >= 0) close(slot.lock_fd);
+  slot.lock_fd = -1;
+}
+
+// A write the system took but could not store shows up here at the latest.
 void FinishWriting(FileHandle file) {
   FileSlot& slot = Slot(file);
   const bool flushed = WaitForFlush(file);
   if (Injected(EIO) || !flushed) {
     FailWithErrno(slot.name, "cannot write");
   }
+  struct stat status;
+  if (fstat(slot.fd, &status) != 0) FailWithErrno(slot.name, "cannot write");
+  slot.identity = IdentityOf(status);
   const int closed = close(slot.fd);
   slot.fd = -1;
   if (closed != 0 || Injected(EIO)) FailWithErrno(slot.name, "cannot write");
 }
 
-// The directory that holds `name`: the current one, or the one its path
-// names, such as that of the file a symbolic link leads to. The file is in
-// place already: a failure says so.
+// The directory is the current one, or the one the path names, such as
+// that of the file a symbolic link leads to. A failure says that the file
+// is in place.
 void SyncDirectory(const ByteString& name) {
   const std::size_t slash = name.rfind('/');
   const ByteString holder =
@@ -185,8 +190,6 @@ void SyncDirectory(const ByteString& name) {
   }
   close(dir);
 }
-
-}  // namespace
 
 void StartWriteback(FileHandle output) {
   NoteWritten(output, Slot(output).fd, Slot(output).position);
@@ -248,21 +251,40 @@ FileHandle OpenUnfinishedOutput(FileHandle output) {
     errno = error;
     FailWithErrno(name, "cannot read back");
   }
-  TakeInput(file, fd, name, status.st_size);
+  TakeInput(file, fd, name, IdentityOf(status));
   return file;
 }
 
-void CommitOutput(FileHandle file) {
+FileState EndCommit(FileHandle file, const ByteString& name) {
+  FileSlot& slot = Slot(file);
+  NoteCommitted(name);
+  Unlock(slot);
+  const FileState placed{true, slot.identity};
+  FreeSlot(file);
+  SyncDirectory(name);
+  return placed;
+}
+
+FileState CommitOutput(FileHandle file) {
   FinishWriting(file);
   FileSlot& slot = Slot(file);
   if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
     FailWithErrno(slot.name, "cannot replace");
   }
-  NoteCommitted(slot.name);
-  Unlock(slot);
-  ByteString name = slot.name;
-  FreeSlot(file);
-  SyncDirectory(name);
+  const ByteString name = slot.name;
+  return EndCommit(file, name);
+}
+
+void TakeModeAndTime(FileHandle output, FileHandle from) {
+  struct stat source;
+  if (Injected(EIO) || fstat(Slot(from).fd, &source) != 0 ||
+      fchmod(Slot(output).fd, source.st_mode & 07777) != 0) {
+    FailWithErrno(Slot(output).name, "cannot write");
+  }
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  if (futimens(Slot(output).fd, times) != 0) {
+    FailWithErrno(Slot(output).name, "cannot write");
+  }
 }
 
 void DiscardOutput(FileHandle file) {

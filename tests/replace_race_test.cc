@@ -1,0 +1,212 @@
+// Another program that writes a file at the last moment of a run that is
+// replacing it, once the run's new file is flushed: the game saving again,
+// an editor saving an army file. The run replaces nothing it did not read,
+// ends with one line, and what the other program wrote stays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "armies/armies.h"
+#include "platform/platform.h"
+#include "tests/fixture.h"
+
+namespace vortrane {
+namespace {
+
+std::vector<std::string> Armies() {
+  return {ArmyData("first"), ArmyData("second"), ArmyData("third"),
+          ArmyData("fourth")};
+}
+
+const std::string kNote = "army3-origin.txt";
+
+// The files before the run; `absent` is left out.
+Files Before(const std::string& absent) {
+  Files files = {{"savegame.3", ArrangedSave("head", Armies(), "tail")},
+                 {kNote, "an older note\n"}};
+  std::vector<std::string> edited = Armies();
+  edited[0] = ArmyData("first, renamed");
+  for (std::size_t i = 0; i < edited.size(); ++i) {
+    files["army3-" + std::to_string(i + 1) + ".txt"] = edited[i];
+  }
+  // The army file that an extraction replaces is as extracted, so that no
+  // kept copy of it is made.
+  files["army3-2.txt"] = Armies()[1];
+  files.erase(absent);
+  return files;
+}
+
+enum class Mode { kExtract, kBuild, kInstall };
+enum class Writing { kRenamedOver, kInPlace, kCreated };
+
+void Write(const std::string& name, const std::string& bytes, Writing how) {
+  if (how == Writing::kRenamedOver) {
+    WriteFile(name + ".new", bytes);
+    std::filesystem::rename(name + ".new", name);
+  } else {
+    WriteFile(name, bytes);
+  }
+}
+
+struct RaceCase {
+  const char* what;
+  Mode mode;
+  std::string file;
+  Writing how;
+  // Written again once the run's file has taken the name, where set: the
+  // newest, which must win, the first write kept beside it.
+  bool again = false;
+};
+void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.what; }
+
+// What the run's last line says stands.
+std::string Clause(const RaceCase& c) {
+  if (c.file == "savegame.3") {
+    return "the files written before are from its earlier state. Run it again";
+  }
+  if (c.file != kNote) return "run it again";
+  switch (c.mode) {
+    case Mode::kExtract:
+      return "the army files are written";
+    case Mode::kBuild:
+      return "savegame.x is written";
+    default:
+      return "savegame.3 is as it was";
+  }
+}
+
+// The other program's bytes: of another size than anything the run writes.
+std::string Theirs(int which) {
+  return "written by another program, " + std::string(which, '!') + "\n";
+}
+
+RunResult RunRacing(const RaceCase& c) {
+  return RunInChild(
+      [&c] {
+        SetCommitActionForTesting(
+            [&c](const ByteString& name, CommitMoment moment) {
+              if (name != c.file) return;
+              if (moment == CommitMoment::kBefore)
+                Write(name, Theirs(1), c.how);
+              if (moment == CommitMoment::kSwapped && c.again) {
+                Write(name, Theirs(2), Writing::kRenamedOver);
+              }
+            });
+        PrepareSave("3");
+        if (c.mode == Mode::kExtract) ExtractArmies();
+        if (c.mode == Mode::kBuild) BuildSave(OffLayout::kRefuse);
+        if (c.mode == Mode::kInstall) InstallSave(false);
+      },
+      "");
+}
+
+class ReplaceRace : public ScratchDirTest,
+                    public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(ReplaceRace, LeavesWhatTheOtherProgramWrote) {
+  const RaceCase& c = GetParam();
+  ReplaceDirectory(Before(c.how == Writing::kCreated ? c.file : ""));
+  const RunResult run = RunRacing(c);
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), c.file +
+                              ": changed while vortrane read it, so it was "
+                              "not replaced; " +
+                              Clause(c) + ".");
+  EXPECT_EQ(ReadFile(c.file), Theirs(c.again ? 2 : 1));
+  if (c.again) {
+    // The savefile's first kept copy is the install's backup.
+    const std::string kept =
+        c.file + (c.file == "savegame.3" ? ".2.bak" : ".bak");
+    EXPECT_EQ(lines.end()[-2], "Kept the state of " + c.file +
+                                   " before its last change as " + kept + ".");
+    EXPECT_EQ(ReadFile(kept), Theirs(1));
+  }
+  for (const std::string& name : DirectoryNames()) {
+    EXPECT_FALSE(name.starts_with(".vortrane")) << name << " is left";
+  }
+}
+
+#ifndef _WIN32
+// On Windows a file in place cannot be exchanged, only checked by name.
+constexpr bool kExchanges = true;
+#else
+constexpr bool kExchanges = false;
+#endif
+
+std::vector<RaceCase> RaceCases() {
+  std::vector<RaceCase> cases;
+  const struct {
+    const char* what;
+    Mode mode;
+    std::string file;
+    bool can_be_absent;
+  } files[] = {
+      {"extraction_army_file", Mode::kExtract, "army3-2.txt", true},
+      {"extraction_note", Mode::kExtract, kNote, true},
+      {"build_note", Mode::kBuild, kNote, true},
+      {"install_note", Mode::kInstall, kNote, true},
+      {"install_savefile", Mode::kInstall, "savegame.3", false},
+  };
+  static std::vector<std::string> names;
+  names.reserve(64);
+  for (const auto& f : files) {
+    const auto add = [&](const char* how_name, Writing how, bool again) {
+      names.push_back(std::string(f.what) + "_" + how_name);
+      cases.push_back({names.back().c_str(), f.mode, f.file, how, again});
+    };
+    add("renamed_over", Writing::kRenamedOver, false);
+    add("written_in_place", Writing::kInPlace, false);
+    if (f.can_be_absent) add("created", Writing::kCreated, false);
+    if (kExchanges) {
+      add("renamed_over_twice", Writing::kRenamedOver, true);
+      add("written_in_place_then_renamed_over", Writing::kInPlace, true);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceRace, ::testing::ValuesIn(RaceCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.what);
+                         });
+
+class KeptCopyRace : public ScratchDirTest {};
+
+// A second install that runs to its end while the first is about to keep
+// its backup takes the backup's name first: each keeps its own, and what
+// each says is true.
+TEST_F(KeptCopyRace, TwoInstallsAtOnceEachKeepTheirOwnBackup) {
+  std::vector<std::string> edited = Armies();
+  edited[0] = ArmyData("first, renamed");
+  Files files = Before("");
+  files["army3-1.txt"] = edited[0];
+  ReplaceDirectory(files);
+  const RunResult run = RunInChild(
+      [] {
+        SetCommitActionForTesting([](const ByteString& name, CommitMoment) {
+          if (name == "savegame.3.bak") {
+            EXPECT_EQ(RunToolWith({"install", "3"}).exit_code, 0);
+          }
+        });
+        PrepareSave("3");
+        InstallSave(false);
+      },
+      "");
+  const std::vector<std::string> lines = Lines(run.output);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Kept savegame.3 as savegame.3.2.bak."),
+            lines.end())
+      << run.output;
+  EXPECT_EQ(ReadFile("savegame.3.bak"), files["savegame.3"]);
+  EXPECT_EQ(ReadFile("savegame.3.2.bak"), files["savegame.3"]);
+  EXPECT_EQ(ReadFile("savegame.3"), ReadFile("savegame.x"));
+}
+
+}  // namespace
+}  // namespace vortrane
