@@ -29,22 +29,29 @@ bool IsDirectory(const std::wstring& name) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::vector<ByteString> FindFiles(std::string_view prefix) {
+// The search also matches by the short 8.3 form of a name.
+std::vector<ByteString> FindEntries(std::string_view prefix) {
   std::vector<ByteString> names;
   const std::wstring pattern = WideFromUtf8(ByteString(prefix) + "*");
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-    // The search also matches by the short 8.3 form of a name.
     std::string name = BytesFromWide(entry.cFileName, kUtf8CodePage);
-    if ((entry.dwFileAttributes & not_a_file) == 0 &&
-        StartsIgnoringCase(name, prefix)) {
-      names.push_back(name);
-    }
+    if (StartsIgnoringCase(name, prefix)) names.push_back(name);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
+  return names;
+}
+
+std::vector<ByteString> FindFiles(std::string_view prefix) {
+  std::vector<ByteString> names = FindEntries(prefix);
+  std::erase_if(names, [](const ByteString& name) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(name).c_str());
+    const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & not_a_file) != 0;
+  });
   return names;
 }
 

@@ -30,7 +30,13 @@ void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name) {
   slots[file].name = name;
   slots[file].position = 0;
   slots[file].opened_as.reset();
+  slots[file].identity = {};
+  slots[file].replaces.reset();
   slots[file].faults = {};
+}
+
+FileState StateWhenOpened(FileHandle file) {
+  return {true, slots[file].identity};
 }
 
 void FreeSlot(FileHandle file) {

@@ -41,6 +41,10 @@ struct FileSlot {
   FileFaults faults;
   // Kept as a plain array so that the Ctrl-C handler can remove the file.
   wchar_t temp_path[kTempPathSize] = {};
+  // An input's state as it was opened; an output's once it is flushed.
+  FileIdentity identity;
+  // What a replacement may take the place of (CreateReplacement).
+  std::optional<FileState> replaces;
 };
 
 FileSlot& Slot(FileHandle file);
@@ -85,6 +89,21 @@ inline bool Injected(DWORD error) {
 }
 
 bool IsDirectory(const std::wstring& name);
+
+// The identity of the open file; false with the last error set.
+bool IdentityOf(HANDLE handle, FileIdentity* identity);
+
+// Flushes an output's temporary file, and notes its identity then.
+void FinishWriting(FileSlot& slot);
+// Renames the temporary file to `target` through the output's handle,
+// over a file of that name only where `replace` is set.
+BOOL RenameOver(HANDLE handle, const std::wstring& target, bool replace);
+// Removes the temporary file as its handle closes.
+BOOL RemoveOnClose(HANDLE handle);
+// Closes an output whose temporary file is renamed or removed.
+void CloseOutput(FileHandle file);
+// Ends the commit of an output renamed to its name: flushes and closes it.
+FileState EndCommit(FileHandle file);
 
 }  // namespace vortrane
 

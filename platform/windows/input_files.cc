@@ -41,22 +41,6 @@ std::uint64_t HighLow(DWORD high, DWORD low) {
   return static_cast<std::uint64_t>(high) << 32 | low;
 }
 
-bool IdentityOf(HANDLE handle, FileIdentity* identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  const std::uint64_t written = HighLow(info.ftLastWriteTime.dwHighDateTime,
-                                        info.ftLastWriteTime.dwLowDateTime);
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->file = HighLow(info.nFileIndexHigh, info.nFileIndexLow);
-  identity->size =
-      static_cast<std::int64_t>(HighLow(info.nFileSizeHigh, info.nFileSizeLow));
-  identity->written_seconds =
-      static_cast<std::int64_t>(written / kTicksPerSecond);
-  identity->written_fraction =
-      static_cast<std::int64_t>(written % kTicksPerSecond);
-  return true;
-}
-
 // Devices such as CON or NUL have names of their own in every directory.
 // False where the handle cannot be examined, with the last error set.
 bool Examine(HANDLE handle, bool* regular) {
@@ -88,7 +72,31 @@ BOOL ReadSome(FileSlot& slot, std::uint8_t* into, std::size_t count,
   return ReadFile(slot.handle, into, static_cast<DWORD>(count), got, at);
 }
 
+// Takes the identity an input had as it was opened.
+void TakeOpenedInput(FileHandle file, HANDLE handle, const ByteString& name) {
+  TakeSlot(file, handle, name);
+  if (!IdentityOf(handle, &Slot(file).identity)) {
+    FailWithLastError(name, "cannot open");
+  }
+}
+
 }  // namespace
+
+bool IdentityOf(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  const std::uint64_t written = HighLow(info.ftLastWriteTime.dwHighDateTime,
+                                        info.ftLastWriteTime.dwLowDateTime);
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = HighLow(info.nFileIndexHigh, info.nFileIndexLow);
+  identity->size =
+      static_cast<std::int64_t>(HighLow(info.nFileSizeHigh, info.nFileSizeLow));
+  identity->written_seconds =
+      static_cast<std::int64_t>(written / kTicksPerSecond);
+  identity->written_fraction =
+      static_cast<std::int64_t>(written % kTicksPerSecond);
+  return true;
+}
 
 bool TryOpenInput(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
@@ -99,7 +107,7 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
     CloseHandle(handle);
     return false;
   }
-  TakeSlot(unused, handle, name);
+  TakeOpenedInput(unused, handle, name);
   *file = unused;
   return true;
 }
@@ -116,7 +124,7 @@ bool OpenIfPresent(const ByteString& name, FileHandle* file) {
     CloseHandle(handle);
     return false;
   }
-  TakeSlot(unused, handle, name);
+  TakeOpenedInput(unused, handle, name);
   *file = unused;
   return true;
 }
@@ -134,12 +142,56 @@ FileHandle OpenInput(const ByteString& name) {
     CloseHandle(handle);
     FailOnFile(name, "is not a regular file");
   }
-  TakeSlot(file, handle, name);
-  FileIdentity identity;
-  if (!IdentityOf(handle, &identity)) FailWithLastError(name, "cannot open");
-  Slot(file).opened_as = identity;
-  CheckInputIdentity(name, identity);
+  TakeOpenedInput(file, handle, name);
+  Slot(file).opened_as = Slot(file).identity;
+  CheckInputIdentity(name, Slot(file).identity);
   return file;
+}
+
+// A reparse point, such as a symbolic link, opens as itself and is turned
+// down, as is a directory.
+bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
+                          FileHandle* file) {
+  const FileHandle unused = UnusedSlot(name);
+  const std::wstring wide = WideFromUtf8(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                     FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_FILE_NOT_FOUND) return false;
+  if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
+  FileIdentity identity;
+  const FileIdentity& theirs = Slot(other).identity;
+  if (!IsRegularFile(handle) || !IdentityOf(handle, &identity) ||
+      (identity.volume == theirs.volume && identity.file == theirs.file)) {
+    CloseHandle(handle);
+    return false;
+  }
+  TakeOpenedInput(unused, handle, name);
+  *file = unused;
+  return true;
+}
+
+FileState StateOfName(const ByteString& name) {
+  HANDLE handle = CreateFileW(
+      WideFromUtf8(name).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {};
+    }
+    return {true, {}};
+  }
+  FileState state{true, {}};
+  IdentityOf(handle, &state.identity);
+  CloseHandle(handle);
+  return state;
 }
 
 void CheckNotWrittenSinceOpen(FileHandle file) {

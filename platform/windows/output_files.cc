@@ -75,10 +75,13 @@ BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
                    nullptr);
 }
 
+}  // namespace
+
 // Flushes an output's temporary file: a write the system took but could
 // not store shows up here at the latest.
 void FinishWriting(FileSlot& slot) {
-  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle)) {
+  if (Injected(kInjectedError) || !FlushFileBuffers(slot.handle) ||
+      !IdentityOf(slot.handle, &slot.identity)) {
     FailWithLastError(slot.name, "cannot write");
   }
 }
@@ -86,13 +89,13 @@ void FinishWriting(FileSlot& slot) {
 // Renames the temporary file over `target` through the output's handle;
 // the name is taken relative to the current directory, where every output
 // lies but the file a link leads to, whose name is a full path.
-BOOL RenameOver(HANDLE handle, const std::wstring& target) {
+BOOL RenameOver(HANDLE handle, const std::wstring& target, bool replace) {
   const auto name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   // Zeroed, and room for the name's closing zero.
   std::vector<std::uint64_t> buffer(
       (sizeof(FILE_RENAME_INFO) + name_bytes) / sizeof(std::uint64_t) + 1);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = name_bytes;
   std::memcpy(rename->FileName, target.data(), name_bytes);
@@ -114,8 +117,6 @@ void CloseOutput(FileHandle file) {
   CloseHandle(Slot(file).handle);
   FreeSlot(file);
 }
-
-}  // namespace
 
 FileHandle CreateOutput(const ByteString& name) {
   const FileHandle file = UnusedSlot(name);
@@ -177,7 +178,7 @@ void StartFlush(FileHandle) {}
 // The flush after the rename stands for MOVEFILE_WRITE_THROUGH, which
 // flushes the file moved so: the file is in place already, and a failure
 // says so.
-void CommitOutput(FileHandle file) {
+FileState CommitOutput(FileHandle file) {
   const OutputsHeld held;
   FileSlot& slot = Slot(file);
   FinishWriting(slot);
@@ -185,16 +186,23 @@ void CommitOutput(FileHandle file) {
   // Windows refuses a directory in the way as a denied access.
   if (IsDirectory(target))
     FailOnFile(slot.name, "cannot replace: Is a directory");
-  if (Injected(kInjectedError) || !RenameOver(slot.handle, target)) {
+  if (Injected(kInjectedError) || !RenameOver(slot.handle, target, true)) {
     FailWithLastError(slot.name, "cannot replace");
   }
+  return EndCommit(file);
+}
+
+FileState EndCommit(FileHandle file) {
+  FileSlot& slot = Slot(file);
   NoteCommitted(slot.name);
   const BOOL flushed =
       !Injected(kInjectedError) && FlushFileBuffers(slot.handle);
   const DWORD error = GetLastError();
   const ByteString name = slot.name;
+  const FileState placed{true, slot.identity};
   CloseOutput(file);
   if (!flushed) FailWithError(name, kWrittenButNotFlushed, error);
+  return placed;
 }
 
 void DiscardOutput(FileHandle file) {
