@@ -3,6 +3,11 @@
 // an editor saving an army file. The run replaces nothing it did not read,
 // ends with one line, and what the other program wrote stays.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -207,6 +212,36 @@ TEST_F(KeptCopyRace, TwoInstallsAtOnceEachKeepTheirOwnBackup) {
   EXPECT_EQ(ReadFile("savegame.3.2.bak"), files["savegame.3"]);
   EXPECT_EQ(ReadFile("savegame.3"), ReadFile("savegame.x"));
 }
+
+#ifndef _WIN32
+class SetAsideFile : public ScratchDirTest {};
+
+// A run killed while it replaced a file leaves what it took out of the
+// name under a name of its own; the next run that writes files keeps it,
+// but not one that a run still going holds.
+TEST_F(SetAsideFile, ThatARunLeftIsKeptByTheNext) {
+  ReplaceDirectory(Before(""));
+  WriteFile(".vortrane.old.army3-2.txt.AbC123", "left by a killed run");
+  WriteFile(".vortrane.old.army3-3.txt.XyZ789", "held by a run going");
+  const int held = open(".vortrane.old.army3-3.txt.XyZ789", O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult run = RunInChild(
+      [] {
+        PrepareSave("3");
+        KeepAbandonedFiles();
+      },
+      "");
+  close(held);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output,
+            "Kept army3-2.txt as a run that ended early left it, as "
+            "army3-2.txt.bak.\n");
+  EXPECT_EQ(ReadFile("army3-2.txt.bak"), "left by a killed run");
+  EXPECT_FALSE(FileExists(".vortrane.old.army3-2.txt.AbC123"));
+  EXPECT_TRUE(FileExists(".vortrane.old.army3-3.txt.XyZ789"));
+}
+#endif
 
 }  // namespace
 }  // namespace vortrane
