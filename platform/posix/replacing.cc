@@ -8,8 +8,9 @@
 // where it is not. Until it is removed it stands under the set-aside name,
 // which no clearing of leftovers removes, so that a run killed at any
 // moment loses nothing; the next run keeps it. Where the file system has
-// no such exchange, and in the browser's in-memory files, the name is
-// checked right before a plain rename.
+// no such exchange, the name is checked right before a plain rename; in
+// the browser's in-memory files, which no other program writes, the rename
+// is a plain one.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -57,14 +59,6 @@ bool IsDirectoryEntry(const ByteString& path) {
   return lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
 }
 
-// Takes no memory, so that no failure to allocate can come between an
-// exchange and its end.
-FileState EntryState(const char* path) {
-  struct stat entry;
-  if (lstat(path, &entry) != 0) return {};
-  return {true, IdentityOf(entry)};
-}
-
 // Links `to` to the file at `from` and removes `from`, or where the file
 // system makes no links, renames it without replacing; returns 0, or the
 // error: EEXIST where an entry has the name. The browser's files, and file
@@ -83,6 +77,15 @@ int PutUnderNewName(const char* from, const char* to) {
   struct stat entry;
   if (lstat(to, &entry) == 0) return EEXIST;
   return rename(from, to) == 0 ? 0 : errno;
+}
+
+#ifndef __EMSCRIPTEN__
+// Takes no memory, so that no failure to allocate can come between an
+// exchange and its end.
+FileState EntryState(const char* path) {
+  struct stat entry;
+  if (lstat(path, &entry) != 0) return {};
+  return {true, IdentityOf(entry)};
 }
 
 // Ends a replacement that did not take the name: its own file is gone.
@@ -109,6 +112,7 @@ Replacement ReplaceAfterCheck(FileHandle file, const char* from) {
   }
   return {true, ""};
 }
+#endif
 
 #ifdef __linux__
 // A lock on the file about to be swapped out, so that a run clearing away
@@ -204,6 +208,15 @@ Replacement Replace(FileHandle file) {
   }
   return ReplaceAfterCheck(file, aside.c_str());
 }
+#elif defined(__EMSCRIPTEN__)
+// In the browser no other program writes the files.
+Replacement Replace(FileHandle file) {
+  FileSlot& slot = Slot(file);
+  if (Injected(EIO) || rename(slot.temp_path, slot.name.c_str()) != 0) {
+    FailWithErrno(slot.name, "cannot replace");
+  }
+  return {true, ""};
+}
 #else
 Replacement Replace(FileHandle file) {
   return ReplaceAfterCheck(file, Slot(file).temp_path);
@@ -223,18 +236,12 @@ FileHandle CreateReplacement(const ByteString& name, const FileState& read) {
   return file;
 }
 
-// In the browser no other program writes the files.
 Replacement CommitReplacement(FileHandle file) {
-#ifdef __EMSCRIPTEN__
-  CommitOutput(file);
-  return {true, ""};
-#else
   FinishWriting(file);
   RunCommitAction(Slot(file).name, CommitMoment::kBefore);
   const Replacement done = Replace(file);
   if (done.placed) EndCommit(file, Slot(file).name);
   return done;
-#endif
 }
 
 bool CommitOutputAsNew(FileHandle file, const ByteString& name) {
