@@ -25,6 +25,12 @@ constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
+constexpr std::string_view kNotASaveNumber =
+    "' is not a save number: digits, or $ and hexadecimal digits, with an "
+    "optional sign";
+constexpr std::string_view kOutOfRange =
+    "' is out of range: a save number is from -2147483648 to 2147483647, or "
+    "$0 to $FFFFFFFF";
 
 constexpr char kValueSign = '=';
 constexpr std::string_view kValueShown = "[=WHEN]";
@@ -240,8 +246,10 @@ ByteString OptionShown(const CommandOption& option) {
   EndProgram(0);
 }
 
+// Not cut to kMaxTextLength, so that a long word is quoted whole, as a
+// file's failure names the file.
 [[noreturn]] void FailOnUsage(std::string_view problem) {
-  WriteWarningLine(JoinText({kProgramName, ": ", problem}));
+  WriteWarningLine(std::string(kProgramName) + ": " + std::string(problem));
   WriteWarningLine(kTryHelp);
   EndProgram(kUsageExitCode);
 }
@@ -510,18 +518,40 @@ Request Parse(const std::vector<ByteString>& words) {
   return request;
 }
 
+// The word as typed, whole, and what is wrong with it.
+std::string Quoted(std::string_view word, std::string_view problem) {
+  return "'" + std::string(word) + std::string(problem);
+}
+
+// N is the whole word, trimmed as the dialogue trims its answer; where
+// it cannot name a savefile, the line says why.
+void NameSaveOfCommand(const Request& request) {
+  const std::string_view word = request.save_number;
+  const ByteString number = TrimBlanks(word);
+  switch (SaveNumberFormOf(number)) {
+    case SaveNumberForm::kMalformed:
+      FailOnWord(word, request.options_ended_before_operand, request.command,
+                 Quoted(word, kNotASaveNumber));
+    case SaveNumberForm::kOutOfRange:
+      FailOnUsage(Quoted(word, kOutOfRange));
+    case SaveNumberForm::kValid:
+      break;
+  }
+  if (!FitsInSaveName(number)) {
+    FailOnUsage(
+        JoinText({"the save number is too long: a savefile's name "
+                  "holds at most ",
+                  std::to_string(kMaxTextLength), " characters"}));
+  }
+  NameSave(number);
+}
+
 }  // namespace
 
 void RunCommandLine(const std::vector<ByteString>& words) {
   UseCommandLineConsole();
   const Request request = Parse(words);
-  if (!request.command->operand.empty() && !NameSave(request.save_number)) {
-    FailOnWord(request.save_number, request.options_ended_before_operand,
-               request.command,
-               JoinText({"'", request.save_number,
-                         "' is not a save number: digits, or $ and "
-                         "hexadecimal digits, with an optional sign"}));
-  }
+  if (!request.command->operand.empty()) NameSaveOfCommand(request);
   if (request.directory_given) EnterDirectory(request.directory);
   request.command->run(request);
   EndProgram(0);

@@ -55,9 +55,15 @@ void ShowSaveMapJson();
 
 // Removes blanks and tabs from both ends.
 ByteString TrimBlanks(std::string_view text);
-// An optional sign, then decimal digits within the signed 32-bit range or
-// "$" and hexadecimal digits of at most 32 significant bits.
+// A save number is an optional sign, then decimal digits within the signed
+// 32-bit range or "$" and hexadecimal digits of at most 32 significant
+// bits. One of that form whose value lies outside is out of range.
+enum class SaveNumberForm { kValid, kOutOfRange, kMalformed };
+SaveNumberForm SaveNumberFormOf(std::string_view text);
 bool IsValidSaveNumber(std::string_view text);
+// Whether "savegame." and the number fit in a name of at most
+// kMaxTextLength characters.
+bool FitsInSaveName(std::string_view number);
 // A mode answer that holds "b" or "B" anywhere asks for build mode.
 bool AsksForBuild(std::string_view answer);
 

@@ -76,11 +76,17 @@ int DoWork(Work work) {
 
 }  // namespace
 
+// Cut to the longest name, the number would name another savefile.
+bool FitsInSaveName(std::string_view number) {
+  return SavePrefix.size() + number.size() <= kMaxTextLength;
+}
+
+// The dialogue's line is cut to kMaxTextLength as it is read; a command's
+// word is taken whole.
 bool NameSave(std::string_view typed) {
-  const ByteString number = TrimBlanks(typed.substr(0, kMaxTextLength));
+  const ByteString number = TrimBlanks(typed);
   if (!IsValidSaveNumber(number)) return false;
-  // Cut to the longest name, the number would name another savefile.
-  if (SavePrefix.size() + number.size() > kMaxTextLength) {
+  if (!FitsInSaveName(number)) {
     WriteWarningLine(
         JoinText({"The save number is too long: a savefile's "
                   "name holds at most ",

@@ -16,29 +16,34 @@ int HexValue(char c) {
   return -1;
 }
 
-bool IsValidHex(std::string_view digits) {
-  if (digits.empty()) return false;
+// Eight hexadecimal digits are 32 bits.
+constexpr std::size_t kMaxHexDigits = 8;
+
+SaveNumberForm HexForm(std::string_view digits) {
+  if (digits.empty()) return SaveNumberForm::kMalformed;
   std::size_t significant = 0;
   for (char c : digits) {
-    if (HexValue(c) < 0) return false;
+    if (HexValue(c) < 0) return SaveNumberForm::kMalformed;
     if (significant > 0 || c != '0') ++significant;
   }
-  return significant <= 8;
+  return significant <= kMaxHexDigits ? SaveNumberForm::kValid
+                                      : SaveNumberForm::kOutOfRange;
 }
 
-bool IsValidDecimal(std::string_view digits, bool negative) {
-  if (digits.empty()) return false;
+// The value stops growing once past the limit, so that no run of digits
+// overflows it; the digits behind are still checked.
+SaveNumberForm DecimalForm(std::string_view digits, bool negative) {
+  if (digits.empty()) return SaveNumberForm::kMalformed;
   const std::int64_t limit =
       negative
           ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
           : std::numeric_limits<std::int32_t>::max();
   std::int64_t value = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-    if (value > limit) return false;
+    if (c < '0' || c > '9') return SaveNumberForm::kMalformed;
+    if (value <= limit) value = value * 10 + (c - '0');
   }
-  return true;
+  return value <= limit ? SaveNumberForm::kValid : SaveNumberForm::kOutOfRange;
 }
 
 }  // namespace
@@ -49,13 +54,17 @@ ByteString TrimBlanks(std::string_view text) {
   return ByteString(text);
 }
 
-bool IsValidSaveNumber(std::string_view text) {
+SaveNumberForm SaveNumberFormOf(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     text.remove_prefix(1);
   }
-  if (!text.empty() && text.front() == '$') return IsValidHex(text.substr(1));
-  return IsValidDecimal(text, negative);
+  if (!text.empty() && text.front() == '$') return HexForm(text.substr(1));
+  return DecimalForm(text, negative);
+}
+
+bool IsValidSaveNumber(std::string_view text) {
+  return SaveNumberFormOf(text) == SaveNumberForm::kValid;
 }
 
 bool AsksForBuild(std::string_view answer) {

@@ -2,6 +2,7 @@
 // careless caller leaves it: no file of the run may take its place and
 // receive the console's lines.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,6 +67,44 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedCase{"errors", {STDERR_FILENO}},
         ClosedCase{"output_and_errors", {STDOUT_FILENO, STDERR_FILENO}},
         ClosedCase{"all_three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// With no descriptor left to open, /dev/null cannot take the closed one's
+// place: the start says which and why, and the run does not begin.
+struct UnreadyCase {
+  const char* name;
+  int closed;
+  std::string line;
+};
+void PrintTo(const UnreadyCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadyDescriptor : public ::testing::TestWithParam<UnreadyCase> {};
+
+TEST_P(UnreadyDescriptor, EndsTheStartWithALineNamingIt) {
+  const int closed = GetParam().closed;
+  RunResult run = RunInChildWithErrors(
+      [closed] {
+        close(closed);
+        const rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) std::_Exit(126);
+        PrepareProcess();
+        WriteLine("the run began");
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, UnreadyDescriptor,
+    ::testing::Values(
+        UnreadyCase{"input", STDIN_FILENO,
+                    "vortrane: cannot ready standard input: Too many open "
+                    "files"},
+        UnreadyCase{"output", STDOUT_FILENO,
+                    "vortrane: cannot ready standard output: Too many open "
+                    "files"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -162,8 +162,14 @@ void SaveNumberedNegativeHex() {
   WriteArmyFiles("--", FourArmies());
 }
 
-// A valid save number one character too long for a savefile's name.
+// A valid save number one character too long for a savefile's name, and
+// one that fills it.
 const std::string kLongestNumber = std::string(246, '0') + "3";
+const std::string kFillingNumber = std::string(245, '0') + "3";
+
+void SaveNumberedToFillTheName() {
+  WriteFile("savegame." + kFillingNumber, ArrangedSave("h", FourArmies(), "t"));
+}
 
 struct SameRunCase {
   Scene scene;
@@ -280,12 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "e",
                     {"extract", "--", "-1"},
                     ""},
-        SameRunCase{{"number_too_long_for_a_name", FourArmySave},
-                    kLongestNumber,
+        SameRunCase{{"number_that_fills_a_name", SaveNumberedToFillTheName},
+                    kFillingNumber,
                     "e",
-                    {"extract", kLongestNumber},
-                    "The save number is too long: a savefile's name holds at "
-                    "most 255 characters.\n"}),
+                    {"extract", kFillingNumber},
+                    ""},
+        // The dialogue reads the first 255 characters of the line, the
+        // command the whole word: blanks alone lie past the limit.
+        SameRunCase{{"blanks_past_the_limit", FourArmySave},
+                    "3" + std::string(300, ' '),
+                    "e",
+                    {"extract", "3" + std::string(300, ' ')},
+                    ""}),
     [](const auto& test) { return std::string(test.param.scene.name); });
 
 class CommandLineTest : public ScratchDirTest {};
@@ -408,8 +420,49 @@ INSTANTIATE_TEST_SUITE_P(
                   "vortrane: N is required"},
         UsageCase{"out_of_range",
                   {"extract", "2147483648"},
-                  "vortrane: '2147483648' is not a save number: digits, or $ "
+                  "vortrane: '2147483648' is out of range: a save number is "
+                  "from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"out_of_range_below",
+                  {"extract", "-2147483649"},
+                  "vortrane: '-2147483649' is out of range: a save number is "
+                  "from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"eleven_digits",
+                  {"build", "12345678901"},
+                  "vortrane: '12345678901' is out of range: a save number is "
+                  "from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"nine_hexadecimal_digits",
+                  {"show", "$123456789"},
+                  "vortrane: '$123456789' is out of range: a save number is "
+                  "from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"nine_hexadecimal_digits_after_end_of_options",
+                  {"check", "--", "-$123456789"},
+                  "vortrane: '-$123456789' is out of range: a save number is "
+                  "from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"out_of_range_quoted_as_typed",
+                  {"extract", " 2147483648 "},
+                  "vortrane: ' 2147483648 ' is out of range: a save number "
+                  "is from -2147483648 to 2147483647, or $0 to $FFFFFFFF"},
+        UsageCase{"digits_past_the_range_then_a_letter",
+                  {"extract", "99999999999x"},
+                  "vortrane: '99999999999x' is not a save number: digits, or $ "
                   "and hexadecimal digits, with an optional sign"},
+        UsageCase{"letter_past_the_limit",
+                  {"extract", "3" + std::string(260, ' ') + "x"},
+                  "vortrane: '3" + std::string(260, ' ') +
+                      "x' is not a save number: digits, or $ and hexadecimal "
+                      "digits, with an optional sign"},
+        UsageCase{"number_too_long_for_a_name",
+                  {"extract", kLongestNumber},
+                  "vortrane: the save number is too long: a savefile's name "
+                  "holds at most 255 characters"},
+        UsageCase{"hundreds_of_leading_zeros",
+                  {"build", std::string(400, '0') + "3"},
+                  "vortrane: the save number is too long: a savefile's name "
+                  "holds at most 255 characters"},
+        UsageCase{"leading_zeros_of_a_hexadecimal_number",
+                  {"show", "-$" + std::string(300, '0') + "3"},
+                  "vortrane: the save number is too long: a savefile's name "
+                  "holds at most 255 characters"},
         UsageCase{"word_after_version",
                   {"--version", "extra"},
                   "vortrane: unexpected word 'extra'"},

@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"diff", std::string(246, '0') + "3"},
                  2,
                  "",
-                 "The save number is too long: a savefile's name holds at "
-                 "most 255 characters.\n"},
+                 "vortrane: the save number is too long: a savefile's name "
+                 "holds at most 255 characters\nTry 'vortrane --help'.\n"},
         DiffCase{"ColourAlways",
                  {{2, kLfArmyWithE}},
                  {"diff", "--color=always", "3"},

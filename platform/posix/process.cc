@@ -6,8 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -47,6 +51,28 @@ void HandleSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+constexpr std::string_view kCannotReady = "vortrane: cannot ready ";
+constexpr std::string_view kStandardNames[] = {
+    "standard input", "standard output", "standard error"};
+// Room for the longest name and any cause the system gives.
+constexpr std::size_t kReadyLineSize = 160;
+
+// The run has not begun: the line is put together without memory, and
+// goes nowhere where standard error is the descriptor that failed.
+[[noreturn]] void FailToReady(int fd, int error) {
+  char line[kReadyLineSize];
+  std::size_t size = 0;
+  for (std::string_view part :
+       {kCannotReady, kStandardNames[fd], std::string_view(": "),
+        std::string_view(std::strerror(error))}) {
+    const std::size_t taken = std::min(part.size(), sizeof line - size);
+    std::memcpy(line + size, part.data(), taken);
+    size += taken;
+  }
+  WriteLineDirectly(ConsoleStream::kError, {line, size});
+  std::_Exit(TroubleExitCode());
+}
+
 // A standard descriptor the caller left closed would go to the first file
 // the run opens, which would then take the console's lines: a savefile
 // built with the report inside. /dev/null takes its place, in order, so
@@ -54,10 +80,11 @@ void HandleSignals() {
 void OpenStandardDescriptors() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) != -1) continue;
-    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-      // Nowhere to say so; the run has not begun.
-      std::_Exit(1);
-    }
+    if (errno != EBADF) FailToReady(fd, errno);
+    const int opened =
+        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    // Another descriptor than the closed one leaves that one closed.
+    if (opened != fd) FailToReady(fd, opened == -1 ? errno : EBADF);
   }
 }
 
