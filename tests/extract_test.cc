@@ -302,10 +302,13 @@ TEST_P(KeptNameTaken, TheEditIsKeptUnderTheNextNumber) {
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.2.bak"), "edited"));
   // As cp -p keeps them: the date of an edit is how a player finds it.
   EXPECT_EQ(std::filesystem::last_write_time("army3-1.txt.2.bak"), edited_at);
+#ifndef _WIN32
+  // Windows keeps no permissions of this kind.
   EXPECT_EQ(std::filesystem::status("army3-1.txt.2.bak").permissions(),
             std::filesystem::perms::owner_read |
                 std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+#endif
   std::filesystem::file_status kept =
       std::filesystem::symlink_status("army3-1.txt.bak");
   EXPECT_TRUE(std::filesystem::exists(kept));

@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceRace, ::testing::ValuesIn(RaceCases()),
                            return std::string(test.param.what);
                          });
 
+#ifndef _WIN32
+// A Windows child replays the test up to its run, and starts no tool.
 class KeptCopyRace : public ScratchDirTest {};
 
 // A second install that runs to its end while the first is about to keep
@@ -213,7 +215,6 @@ TEST_F(KeptCopyRace, TwoInstallsAtOnceEachKeepTheirOwnBackup) {
   EXPECT_EQ(ReadFile("savegame.3"), ReadFile("savegame.x"));
 }
 
-#ifndef _WIN32
 class SetAsideFile : public ScratchDirTest {};
 
 // A run killed while it replaced a file leaves what it took out of the
