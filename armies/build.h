@@ -101,8 +101,19 @@ bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
                     const ByteString& name, const TakenText& record,
                     const TakenText& edited);
 
+// The offset just behind the army's mark, which the validity test read
+// whatever the army's length.
+std::int64_t MarkEnd(const ArmyEntry& entry);
+// Whether the army is shorter than its mark and the mark reads on past the
+// place where what follows the army may begin, its pad byte's place
+// included: those bytes of the mark belong to no army. A build copies them
+// behind the army file as extracted, and leaves them out behind an edited
+// one, which holds a mark of its own.
+bool MarkReadsOn(const ArmyEntry& entry);
+
 // The savefile's own pad byte between the armies `before` and `next`, where
 // it holds one; else PadByte. A build writes it where it pads before `next`.
+// Behind an army whose mark reads on, the pad byte follows the mark.
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
                                 const ArmyEntry& next);
 
@@ -130,9 +141,9 @@ struct WrittenPiece {
 };
 
 struct WrittenPlan {
-  // A head, four armies of a pad byte, a header and a text each, a pad
-  // byte and the tail.
-  static constexpr int kMostPieces = 1 + 3 * ArmiesBeforeTail + 2;
+  // A head, four armies of a pad byte, a header, a text and the rest of a
+  // mark each, a pad byte and the tail.
+  static constexpr int kMostPieces = 1 + 4 * ArmiesBeforeTail + 2;
   WrittenPiece pieces[kMostPieces];
   int piece_count = 0;
 

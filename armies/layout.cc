@@ -3,8 +3,9 @@
 // where that one ends at an odd offset, and a tail that begins as its
 // parity asks. A build rewrites everything between the first army and the
 // tail from the army files and the pad rule, so whatever else stands there
-// would be changed without a word; it is found here, before anything is
-// written.
+// would be changed without a word, and so would the rest of the mark
+// behind an army shorter than its mark, which no army holds once that one
+// is edited; it is found here, before anything is written.
 #include <algorithm>
 #include <string>
 
@@ -20,13 +21,32 @@ std::int64_t DataEnd(const ArmyEntry& entry) {
   return entry.Offset + ArmyHeaderSize + entry.Length;
 }
 
+// Where what follows the army may begin: right behind its data, or behind
+// the pad byte that an odd end asks for.
+std::int64_t NextPlace(const ArmyEntry& entry) {
+  const std::int64_t end = DataEnd(entry);
+  return end % 2 != 0 ? end + 1 : end;
+}
+
+// An army shorter than its mark is valid only through the rest of the mark
+// behind its data; where that reads on past NextPlace, no army holds it.
+std::optional<LayoutFault> FaultOfMark(const ArmyEntry& entry) {
+  if (!MarkReadsOn(entry)) return std::nullopt;
+  return LayoutFault{
+      DataEnd(entry),
+      JoinText({ArmyText(entry.Number), " is shorter than its mark \"",
+                ArmyDataMark,
+                "\", whose rest belongs to no army, and a build would keep it "
+                "only behind the army as extracted"})};
+}
+
 // What stands between the army `before` and the next one, `next`, where
 // that is not the pad byte alone that an odd end asks for.
 std::optional<LayoutFault> FaultBetween(const ArmyEntry& before,
                                         const ArmyEntry& next) {
   const std::int64_t end = DataEnd(before);
   const bool odd = end % 2 != 0;
-  const std::int64_t expected = odd ? end + 1 : end;
+  const std::int64_t expected = NextPlace(before);
   if (next.Offset == expected) return std::nullopt;
   const std::string earlier = ArmyText(before.Number);
   const std::string later = ArmyText(next.Number);
@@ -78,6 +98,16 @@ std::optional<LayoutFault> FaultAtTail(FileHandle save) {
 
 }  // namespace
 
+std::int64_t MarkEnd(const ArmyEntry& entry) {
+  return entry.Offset + ArmyProbeSize;
+}
+
+bool MarkReadsOn(const ArmyEntry& entry) {
+  return MarkEnd(entry) > NextPlace(entry);
+}
+
+// Each army's own fault lies at its data's end, as does the fault between
+// it and the next, so it is asked for first.
 std::optional<LayoutFault> FindLayoutFault(FileHandle save) {
   const ArmyEntry* before = nullptr;
   for (int position = 0; position < EntryCount; ++position) {
@@ -86,6 +116,7 @@ std::optional<LayoutFault> FindLayoutFault(FileHandle save) {
     if (before != nullptr) {
       if (auto fault = FaultBetween(*before, entry)) return fault;
     }
+    if (auto fault = FaultOfMark(entry)) return fault;
     before = &entry;
   }
   if (ArmyCount < ArmiesBeforeTail) return std::nullopt;
@@ -94,7 +125,8 @@ std::optional<LayoutFault> FindLayoutFault(FileHandle save) {
 
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
                                 const ArmyEntry& next) {
-  const std::int64_t end = DataEnd(before);
+  const std::int64_t end =
+      MarkReadsOn(before) ? MarkEnd(before) : DataEnd(before);
   if (end % 2 == 0 || next.Offset != end + 1) return PadByte;
   std::uint8_t pad = PadByte;
   SetPosition(save, end);

@@ -41,6 +41,9 @@ struct RebuiltSave {
   // The last bytes written, as many as kJunctionSize.
   std::uint8_t last[kJunctionSize] = {};
   std::size_t last_count = 0;
+  // Where the rest of the save begins for the build: behind the fourth
+  // army, or behind the rest of its mark where that reads on.
+  std::int64_t tail_start = 0;
 };
 
 void Write(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
@@ -74,8 +77,22 @@ void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
   EndProgram(1);
 }
 
-// An army file must fit a record and begin as a valid one does.
-void CheckArmyFile(const ByteString& name) {
+// Whether an army file of `size` bytes without the mark, all of which
+// `opening` holds, holds its army's data as the savefile holds it. Only an
+// army shorter than the mark lacks it, and its data is then the mark cut
+// at its length, as the validity test read it.
+bool HoldsItsShortArmy(const ArmyEntry& entry, const std::uint8_t* opening,
+                       std::int64_t size) {
+  return size == entry.Length &&
+         size < static_cast<std::int64_t>(ArmyDataMark.size()) &&
+         std::memcmp(opening, ArmyDataMark.data(),
+                     static_cast<std::size_t>(size)) == 0;
+}
+
+// An army file must fit a record and begin as a valid one does, unless it
+// holds its army as extracted, which is valid through the mark behind it.
+void CheckArmyFile(const ArmyEntry& entry) {
+  const ByteString name = ArmyFileOnDisk(entry.Number);
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
   std::uint8_t opening[ArmyFileOpeningSize];
@@ -84,7 +101,9 @@ void CheckArmyFile(const ByteString& name) {
   ReadExactly(army, opening, count);
   CloseFile(army);
   const std::string_view why = WhyNoArmy(opening, count);
-  if (!why.empty()) FailOnFile(name, why);
+  if (!why.empty() && !HoldsItsShortArmy(entry, opening, size)) {
+    FailOnFile(name, why);
+  }
 }
 
 // A savefile off the layout would come back changed from a build even with
@@ -114,9 +133,7 @@ void CheckBuildInputs() {
                           " reaches past the end of the file."}));
   }
   for (int position = 0; position < EntryCount; ++position) {
-    if (IsRebuilt(ArmyTable[position])) {
-      CheckArmyFile(ArmyFileOnDisk(ArmyTable[position].Number));
-    }
+    if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
   }
 }
 
@@ -140,6 +157,24 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
         before != nullptr ? SavedPadByteBefore(save, *before, entry) : PadByte;
     before = &entry;
   }
+}
+
+// The bytes of the mark behind an army shorter than its mark, which the
+// validity test read there, follow the army file as extracted, so that
+// the record stays valid and the save comes back as it stands; an edited
+// file, which CheckArmyFile passed only with a mark of its own, leaves
+// them out with the other bytes that belong to no army.
+void WriteRestOfMark(RebuiltSave& out, const ArmyEntry& entry,
+                     std::int64_t size) {
+  // A file shorter than the mark passed only as its army.
+  const bool as_extracted = size == entry.Length;
+  if (as_extracted) {
+    Emit(out,
+         reinterpret_cast<const std::uint8_t*>(ArmyDataMark.data()) +
+             entry.Length,
+         ArmyDataMark.size() - entry.Length);
+  }
+  if (entry.Number == ArmiesBeforeTail) out.tail_start = MarkEnd(entry);
 }
 
 void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
@@ -167,6 +202,7 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
              Write(out, piece, count);
            });
   CloseFile(army);
+  if (MarkReadsOn(entry)) WriteRestOfMark(out, entry, size);
   const TakenText& record = out.records[army_index];
   if (!WarnOfArmyFile(out.origin, entry.Number, name, record, edited)) {
     out.origin.Put({entry.Number, SaveName, record.sum.checksum.value,
@@ -240,13 +276,15 @@ bool PadChangeKeepsTags(const RebuiltSave& out, const std::uint8_t* tail,
 // over its tag. And a tail that begins inside an army record, one that
 // stands in the fourth's data and reaches past its end, holds no pad byte
 // either: its bytes follow the fourth army's as they stand, or that army
-// would lose or gain one.
+// would lose or gain one. Behind a fourth army whose mark reads on, the
+// tail begins behind the mark.
 void WriteTail(RebuiltSave& out) {
-  if (TailLength == 0) return;
+  const std::int64_t length = TailStart + TailLength - out.tail_start;
+  if (length == 0) return;
   FileHandle save = OpenInput(SaveName);
-  SetPosition(save, TailStart);
-  const auto probed = static_cast<std::size_t>(
-      std::min<std::int64_t>(TailLength, ArmyProbeSize));
+  SetPosition(save, out.tail_start);
+  const auto probed =
+      static_cast<std::size_t>(std::min<std::int64_t>(length, ArmyProbeSize));
   std::uint8_t* probe = WorkBuffer;
   ReadExactly(save, probe, probed);
   const bool begins_with_army =
@@ -263,11 +301,11 @@ void WriteTail(RebuiltSave& out) {
   // The probe's bytes, all or all but the first, are the tail's own.
   const std::size_t dropped = drop && !as_it_stands ? 1 : 0;
   out.written.AddStretch(SaveName,
-                         TailStart + static_cast<std::int64_t>(dropped),
+                         out.tail_start + static_cast<std::int64_t>(dropped),
                          static_cast<std::int64_t>(probed - dropped));
   WriteBlock(out.file, probe + dropped, probed - dropped);
-  CopyStretch(out, save, SaveName, TailStart + probed,
-              TailLength - static_cast<std::int64_t>(probed));
+  CopyStretch(out, save, SaveName, out.tail_start + probed,
+              length - static_cast<std::int64_t>(probed));
   CloseFile(save);
 }
 
@@ -279,6 +317,7 @@ OriginNote Build(const std::function<void(FileHandle)>& finish,
   FileHandle save = OpenInput(SaveName);
   CheckLayout(save, off_layout);
   RebuiltSave out{};
+  out.tail_start = TailStart;
   out.file = CreateOutput(ByteString(RebuiltSaveName));
   out.origin = OriginNote::Read();
   WriteHead(out, save);

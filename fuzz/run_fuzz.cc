@@ -177,9 +177,15 @@ std::string Header(const std::string& save, const Army& army,
 }
 
 // Armies 2 to 4 each right behind the one before, past one pad byte where
-// that one ends at an odd offset; a tail that begins at an even offset
-// with the marker or a valid record, at an odd one with neither.
+// that one ends at an odd offset; no army of the four shorter than its mark
+// whose mark reaches past that pad byte's place; a tail that begins at an
+// even offset with the marker or a valid record, at an odd one with
+// neither.
 bool IsLaidOut(const std::string& save, const Layout& layout) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::int64_t end = DataEnd(layout.armies[i]);
+    if (layout.armies[i].offset + 14 > end + end % 2) return false;
+  }
   for (std::size_t i = 1; i < 4; ++i) {
     const std::int64_t end = DataEnd(layout.armies[i - 1]);
     if (layout.armies[i].offset != end + end % 2) return false;
@@ -198,10 +204,13 @@ bool ExpectBuild(const std::string& save, const std::string& number,
   if (layout.armies.size() < 4 || layout.tail_length < 0) return false;
   std::string out =
       save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
+  // An army file that holds its army's data as it stands is taken without
+  // the mark: an army shorter than its mark holds the mark cut short.
   for (std::size_t n = 1; n <= 4; ++n) {
     const auto army_file = files.find(ArmyName(number, n));
     if (army_file == files.end() || army_file->second.size() > 65535 ||
-        army_file->second.compare(0, 6, "[MERCA") != 0) {
+        (army_file->second.compare(0, 6, "[MERCA") != 0 &&
+         army_file->second != DataOf(save, layout.armies[n - 1]))) {
       return false;
     }
   }

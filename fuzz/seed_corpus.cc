@@ -147,6 +147,18 @@ std::vector<Seed> RunSeeds() {
   for (const std::string& save : OffLayoutSaves(four)) {
     seeds.push_back({Run(false, save, {})});
   }
+  // A second army of 0 to 5 bytes, valid through the rest of its mark
+  // behind its data, and its army file as extracted: the mark cut short.
+  std::vector<std::string> marks = four;
+  marks[1] = ArmyData("");
+  for (std::uint16_t length = 0; length <= 5; ++length) {
+    std::string save = ArrangedSave("h", marks, "t");
+    save.replace(save.find("RMY2") + 4, 2, Le16(length));
+    std::vector<std::string> files = four;
+    files[1] = marks[1].substr(0, length);
+    seeds.push_back({Run(false, save, {})});
+    seeds.push_back({Run(true, save, files)});
+  }
   for (std::uint32_t operation : {5u, 20u, 40u, 60u, 80u, 100u}) {
     for (std::size_t i = 0; i < 2; ++i) {
       Seed seed = seeds[i];

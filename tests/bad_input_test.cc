@@ -185,17 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  kExtracted,
                  ArmyFiles({"", "", "", ""})},
-        // The records are valid only through the mark behind them; empty
-        // army files would give records that are not.
+        // The records are valid only through the mark behind them, which
+        // stands where the next army would begin: the empty army files hold
+        // their armies as extracted, and the savefile is off the layout.
         BadInput{
             "ZeroLengthsAreNotRebuiltFromEmptyArmyFiles",
             Joined({{"savegame.3", ZeroLengths()}, {"savegame.x", "earlier"}},
                    ArmyFiles({"", "", "", ""})),
             "3\nb\n",
             1,
-            kModePrompt + "army3-1.txt: does not begin with [MERCA, as an "
-                          "army must, so savegame.x would not hold it as "
-                          "an army.\n",
+            kModePrompt + "Cannot build savegame.x: savegame.3 at 12: army 1 "
+                          "is shorter than its mark \"[MERCA\", whose rest "
+                          "belongs to no army, and a build would keep it "
+                          "only behind the army as extracted; see 'vortrane "
+                          "show 3'.\n",
             {}},
         BadInput{"ThirtyOneTagsAndMore",
                  {{"savegame.3", ManyTags(40)}},

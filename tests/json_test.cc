@@ -101,6 +101,9 @@ std::vector<ShowCase> ShowCases() {
       ArrangedSave("", {ArmyData("1"), ArmyData("2"), ArmyData("3"),
                         ArmyData("4"), ArmyData("5")},
                    "t");
+  // Army 2 holds "[ME" of its mark, and the rest of the mark no army.
+  std::string short_second = FourArmies(2, "M rest");
+  short_second.replace(18 + 4, 2, Le16(3));
   return {
       {"sample", ReadFile(kSamplePath), 4, R"({"length": 300})",
        R"({"start": 637, "length": 33, "first_byte": 0,
@@ -141,6 +144,10 @@ std::vector<ShowCase> ShowCases() {
        R"({"start": 63, "length": 19, "first_byte": 0,
            "chunk": "army record after the pad byte", "chunk_offset": 64})",
        0, -1},
+      {"army_shorter_than_its_mark", short_second, 4, R"({"length": 2})",
+       R"({"start": 66, "length": 6, "first_byte": 77, "chunk": "marker",
+           "chunk_offset": 66})",
+       0, 29},
       {"no_army", "RMY0" + Le16(6) + std::string(2, '\0') + ArmyData(""), 1,
        "null", "null", 0, -1},
       {"empty_file", "", 0, "null", "null", 0, -1},

@@ -1,10 +1,13 @@
 // Savefiles off the layout a build relies on: build and check refuse them
 // and name the place, show says where, build --force warns and builds by
-// the rules; and over saves of every kind, an extraction followed by a
-// build from its army files gives the savefile back byte for byte or
-// refuses and writes nothing.
+// the rules; armies shorter than their mark, whose army files as extracted
+// lack it; and over saves of every kind, an extraction followed by a build
+// from its army files gives the savefile back byte for byte or refuses and
+// writes nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,11 @@ std::vector<LayoutCase> LayoutCases() {
        "the rest of the save begins at this odd offset with \"M\" and no pad "
        "byte, and a build would put one in",
        kUpToOddTail + kPad + kTail},
+      {"AMarkReadingOnPastThePadByte",
+       kUpToArmy2 + ArmyRecord('3', "[M") + "ERCA" + kArmy4 + kPad + kTail, 52,
+       "army 3 is shorter than its mark \"[MERCA\", whose rest belongs to no "
+       "army, and a build would keep it only behind the army as extracted",
+       kUpToArmy2 + ArmyRecord('3', "[M") + "ERCA" + kArmy4 + kPad + kTail},
       {"AnArmyAtAnOddTail", kUpToOddTail + Army('5', "five") + kPad + kTail, 77,
        "the rest of the save begins at this odd offset with an army and no "
        "pad byte, and a build would put one in",
@@ -183,6 +191,204 @@ TEST_F(ScratchDirTest, ForceIsAnOptionOfBuildAndInstallAlone) {
     EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), kLaidOut)) << words[1];
   }
 }
+
+// --- Armies shorter than their mark ------------------------------------------
+// The validity test reads six mark bytes at the start of the data, so a
+// record of fewer data bytes is valid through the rest of the mark behind
+// it, which its army file as extracted does not hold.
+
+const std::string kMark = "[MERCA";
+const std::string kNoMarkLine =
+    ".txt: does not begin with [MERCA, as an army must, so savegame.x would "
+    "not hold it as an army.\n";
+
+struct ShortArmyCase {
+  int army;  // 1 to 4
+  std::string head;
+  std::size_t length;  // 0 to 5
+  // The rest of the mark reads on past the place of the army's pad byte.
+  bool off_layout;
+};
+
+void PrintTo(const ShortArmyCase& c, std::ostream* out) {
+  *out << "army " << c.army << " of " << c.length << " bytes behind a head "
+       << c.head.size() << " bytes long";
+}
+
+// kLaidOut's armies behind `head`, with `record` and what follows it in the
+// place of army `army`; a pad byte before each army, and before the tail,
+// that would begin at an odd offset. The pad bytes are not zero, so that
+// a build shows whose it writes.
+std::string SaveAround(const std::string& head, int army,
+                       const std::string& record) {
+  const std::string texts[] = {"one", "second", "3", "four!"};
+  const std::string own_pad = "\xFF";
+  std::string save = head;
+  for (int number = 1; number <= 4; ++number) {
+    if (number > 1 && save.size() % 2 != 0) save += own_pad;
+    save += number == army
+                ? record
+                : Army(static_cast<char>('0' + number), texts[number - 1]);
+  }
+  return save + (save.size() % 2 != 0 ? own_pad : "") + kTail;
+}
+
+char Digit(const ShortArmyCase& c) { return static_cast<char>('0' + c.army); }
+
+// The army's data: the mark cut at its length.
+std::string ShortData(const ShortArmyCase& c) {
+  return kMark.substr(0, c.length);
+}
+
+std::string ShortArmySave(const ShortArmyCase& c) {
+  return SaveAround(
+      c.head, c.army,
+      ArmyRecord(Digit(c), ShortData(c)) + kMark.substr(c.length));
+}
+
+std::vector<ShortArmyCase> ShortArmyCases() {
+  std::vector<ShortArmyCase> cases;
+  // Behind kHead each army begins at an even offset, so that five data
+  // bytes end at an odd one and the mark's last byte stands where the pad
+  // byte would; behind a head of 3 bytes the first army's five end even.
+  for (int army : {1, 2, 3, 4}) {
+    for (std::size_t length = 0; length <= 5; ++length) {
+      cases.push_back({army, kHead, length, length < 5});
+    }
+  }
+  for (std::size_t length = 0; length <= 5; ++length) {
+    cases.push_back({1, "odd", length, true});
+  }
+  return cases;
+}
+
+class ArmyShorterThanItsMark
+    : public ScratchDirTest,
+      public ::testing::WithParamInterface<ShortArmyCase> {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    save_ = ShortArmySave(GetParam());
+    WriteFile("savegame.3", save_);
+    ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+    ASSERT_EQ(ReadFile(ArmyFile()), ShortData(GetParam()));
+    extracted_ = DirectoryContents();
+  }
+  std::string ArmyFile() const {
+    return "army3-" + std::to_string(GetParam().army) + ".txt";
+  }
+  // The layout line's place, the end of the army's data, and its words.
+  std::size_t DataEnd() const {
+    return save_.find(std::string("RMY") + Digit(GetParam())) + 8 +
+           GetParam().length;
+  }
+  std::string What() const {
+    return "army " + std::to_string(GetParam().army) +
+           " is shorter than its mark \"[MERCA\", whose rest belongs to no "
+           "army, and a build would keep it only behind the army as extracted";
+  }
+  std::string Place() const {
+    return "savegame.3 at " + std::to_string(DataEnd()) + ": " + What() +
+           "; see 'vortrane show 3'.";
+  }
+  std::string save_;
+  Files extracted_;
+};
+
+TEST_P(ArmyShorterThanItsMark, AsExtractedBuildsBackOrNamesItsPlace) {
+  for (const char* command : {"build", "check"}) {
+    RunResult run = RunToolWith({command, "3"});
+    if (GetParam().off_layout) {
+      EXPECT_EQ(run.exit_code, 1) << command;
+      EXPECT_EQ(run.errors, "Cannot build savegame.x: " + Place() + "\n")
+          << command;
+      EXPECT_EQ(DirectoryContents(), extracted_) << command;
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << command;
+      EXPECT_EQ(run.errors, "") << command;
+    }
+  }
+  if (!GetParam().off_layout) {
+    EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save_));
+  }
+}
+
+TEST_P(ArmyShorterThanItsMark, ShowAndItsJsonNameThePlaceTheBuildNames) {
+  const std::string text = RunToolWith({"show", "3"}).output;
+  const nlohmann::json layout = nlohmann::json::parse(
+      RunToolWith({"show", "--json", "3"}).output)["layout"];
+  if (!GetParam().off_layout) {
+    EXPECT_EQ(text.find("\nlayout: "), std::string::npos) << text;
+    EXPECT_TRUE(layout.is_null()) << layout;
+    return;
+  }
+  const std::string line =
+      "layout: at " + std::to_string(DataEnd()) + ", " + What() + "\n";
+  ASSERT_GE(text.size(), line.size());
+  EXPECT_EQ(text.substr(text.size() - line.size()), line);
+  EXPECT_EQ(layout, (nlohmann::json{{"offset", DataEnd()}, {"what", What()}}));
+}
+
+TEST_P(ArmyShorterThanItsMark, ForcedAsExtractedGivesTheSaveBackByteForByte) {
+  RunResult run = RunToolWith({"build", "--force", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors,
+            GetParam().off_layout ? "Warning: " + Place() + "\n" : "");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save_));
+}
+
+// Typed on, cut shorter, or the mark's case changed: the file no longer
+// holds its army, and without a mark of its own it would make none.
+TEST_P(ArmyShorterThanItsMark, EditedWithoutTheMarkIsRefusedForcedOrNot) {
+  const std::string data = ShortData(GetParam());
+  std::vector<std::string> edits = {data + "x"};
+  if (!data.empty()) {
+    edits.push_back(data.substr(0, data.size() - 1));
+    std::string other_case = data;
+    other_case.back() = static_cast<char>(std::tolower(other_case.back()));
+    if (other_case != data) edits.push_back(other_case);
+  }
+  for (const std::string& edit : edits) {
+    WriteFile(ArmyFile(), edit);
+    Files edited = DirectoryContents();
+    for (bool forced : {false, true}) {
+      RunResult run =
+          RunToolWith(forced ? std::vector<std::string>{"build", "--force", "3"}
+                             : std::vector<std::string>{"build", "3"});
+      EXPECT_EQ(run.exit_code, 1) << edit << forced;
+      EXPECT_EQ(run.errors,
+                "army3-" + std::to_string(GetParam().army) + kNoMarkLine)
+          << edit << forced;
+      EXPECT_EQ(DirectoryContents(), edited) << edit << forced;
+    }
+  }
+}
+
+// An edited army holds a mark of its own, so the rest of the savefile's
+// mark belongs to no army and is left out; its even length asks for no
+// pad byte behind it.
+TEST_P(ArmyShorterThanItsMark, EditedWithAMarkIsBuiltWithoutTheRest) {
+  WriteFile(ArmyFile(), ArmyData("edited"));
+  const std::string built = SaveAround(GetParam().head, GetParam().army,
+                                       Army(Digit(GetParam()), "edited"));
+  RunResult run = RunToolWith({"build", "3"});
+  EXPECT_EQ(run.exit_code, GetParam().off_layout ? 1 : 0);
+  run = RunToolWith({"build", "--force", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors,
+            GetParam().off_layout ? "Warning: " + Place() + "\n" : "");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), built));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, ArmyShorterThanItsMark,
+                         ::testing::ValuesIn(ShortArmyCases()),
+                         [](const auto& test) {
+                           return "Army" + std::to_string(test.param.army) +
+                                  "Of" + std::to_string(test.param.length) +
+                                  "BytesBehind" +
+                                  std::to_string(test.param.head.size()) +
+                                  "ByteHead";
+                         });
 
 // --- The round trip ---------------------------------------------------------
 
