@@ -79,8 +79,8 @@ OriginLine ExtractArmy(int position) {
   SetPosition(save, data_start);
   EarlierFile earlier = FindEarlierFile(army_name, present);
   FileHandle army = CreateReplacement(
-      army_name, earlier.present ? StateWhenOpened(earlier.file)
-                                 : StateOfName(army_name));
+      army_name,
+      earlier.present ? StateWhenOpened(earlier.file) : StateOfName(army_name));
   Checksum data;
   CopyRecordData(save, army, present, earlier, data);
   CloseFile(save);
@@ -92,12 +92,15 @@ OriginLine ExtractArmy(int position) {
     if (kept.made) kept_name = kept.name;
   }
   if (earlier.present) CloseFile(earlier.file);
-  CommitOverRead(army, army_name, "run it again");
-  WriteLine(JoinText({"Wrote ", army_name, "."}));
-  if (!kept_name.empty()) {
-    WriteLine(JoinText({"Kept the earlier ", army_name, " as ", kept_name,
-                        ": it differed from the army in ", SaveName, "."}));
+  const ByteString kept_line =
+      JoinText({"Kept the earlier ", army_name, " as ", kept_name,
+                ": it differed from the army in ", SaveName, "."});
+  if (!CommitIfAsRead(army, army_name)) {
+    if (!kept_name.empty()) WriteLine(kept_line);
+    FailOnChangeBeforeReplacing(army_name, "run it again");
   }
+  WriteLine(JoinText({"Wrote ", army_name, "."}));
+  if (!kept_name.empty()) WriteLine(kept_line);
   if (missing > 0) {
     WriteWarningLine(JoinText(
         {"Warning: ", SaveName, " ends ", std::to_string(missing),

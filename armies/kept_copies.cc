@@ -141,24 +141,58 @@ KeptCopy KeepCopy(FileHandle file, const ByteString& name) {
   return {KeptCopyName(name, number), true};
 }
 
-void CommitOverRead(FileHandle out, const ByteString& name,
-                    std::string_view clause) {
+bool CommitIfAsRead(FileHandle out, const ByteString& name) {
   const Replacement done = CommitReplacement(out);
-  if (done.placed) return;
-  if (!done.set_aside.empty()) {
+  if (!done.placed && !done.set_aside.empty()) {
     WriteLine(
         JoinText({"Kept the state of ", name, " before its last change as ",
                   KeepSetAside(done.set_aside, name), "."}));
   }
+  return done.placed;
+}
+
+void FailOnChangeBeforeReplacing(const ByteString& name,
+                                 std::string_view clause) {
   SayOnFileFailure(clause);
   FailOnFile(name, "changed while vortrane read it, so it was not replaced");
 }
 
+void CommitOverRead(FileHandle out, const ByteString& name,
+                    std::string_view clause) {
+  if (!CommitIfAsRead(out, name)) FailOnChangeBeforeReplacing(name, clause);
+}
+
+namespace {
+
+// Whether `file` holds the bytes of the file `name`, or of a kept copy of
+// it: a run killed after its file took the name leaves aside what the
+// name held, which is most often kept already.
+bool HeldElsewhere(FileHandle file, const ByteString& name) {
+  if (HoldsBytesOf(name, file)) return true;
+  for (const ByteString& found : FindEntries(JoinText({name, "."}))) {
+    if (KeptCopyNumber(found, name) && HoldsBytesOf(found, file)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Whether the run that set a file aside had put its own in place yet, no
+// file says; so the line says only where the file comes from.
 void KeepAbandonedFiles() {
   for (const SetAsideFile& left : FindAbandonedSetAsideFiles()) {
-    WriteLine(JoinText({"Kept ", left.of_name,
-                        " as a run that ended early left it, as ",
-                        KeepSetAside(left.path, left.of_name), "."}));
+    FileHandle file;
+    if (!OpenIfPresent(left.path, &file)) continue;
+    const bool held = HeldElsewhere(file, left.of_name);
+    CloseFile(file);
+    if (held) {
+      RemoveSetAsideFile(left);
+      continue;
+    }
+    WriteLine(JoinText(
+        {"Kept a file that a run ended early set aside as it "
+         "replaced ",
+         left.of_name, ", as ", KeepSetAside(left.path, left.of_name), "."}));
   }
 }
 

@@ -41,6 +41,12 @@ KeptCopy KeepCopy(FileHandle file, const ByteString& name);
 // stands.
 void CommitOverRead(FileHandle out, const ByteString& name,
                     std::string_view clause);
+// The two halves of CommitOverRead, for a caller that has more to say
+// before the line: the commit, which returns whether `out` is in place, and
+// the line with its `clause`.
+bool CommitIfAsRead(FileHandle out, const ByteString& name);
+[[noreturn]] void FailOnChangeBeforeReplacing(const ByteString& name,
+                                              std::string_view clause);
 
 }  // namespace vortrane
 

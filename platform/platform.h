@@ -163,8 +163,8 @@ struct FileState {
 };
 // The state of an open input as it was when it was opened.
 FileState StateWhenOpened(FileHandle file);
-// The state of what stands under `name` now: the file a symbolic link
-// leads to, or the entry itself where it leads nowhere.
+// The state of what stands under `name` now: the regular file a symbolic
+// link leads to, or the entry itself where it leads to no such file.
 FileState StateOfName(const ByteString& name);
 
 // The entries of the current directory, of every kind, whose names begin
@@ -208,7 +208,7 @@ FileState CommitOutput(FileHandle file);
 // An output that takes the place of a file another program may write:
 // `read` is what the run found under `name` (StateWhenOpened of the file
 // it read, or StateOfName where it read none). Where `name` is a symbolic
-// link, the output replaces the file it leads to. A directory there ends
+// link to a regular file, the output replaces that file. A directory there ends
 // the run, as it cannot be replaced.
 FileHandle CreateReplacement(const ByteString& name, const FileState& read);
 // What the commit of a replacement found.
@@ -245,6 +245,8 @@ struct SetAsideFile {
   ByteString of_name;  // the name it was taken from
 };
 std::vector<SetAsideFile> FindAbandonedSetAsideFiles();
+// Removes one whose bytes are kept elsewhere; a failure ends the run.
+void RemoveSetAsideFile(const SetAsideFile& file);
 // Ends an output as CommitOutput does, flushed and closed with every
 // failure reported, but removes it instead of putting it in place: an
 // earlier file of that name stays as it was. A directory of that name,

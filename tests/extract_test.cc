@@ -345,6 +345,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptNameTaken,
                            return std::string(test.param.name);
                          });
 
+#ifndef _WIN32
+// An army file that links to a file elsewhere is written there, as an
+// editor saves through a link; one that links to a FIFO or a device is
+// itself replaced, so that nothing but a file is ever written.
+TEST_F(ExtractTest, ALinkedArmyFileIsReplacedAtAFileOnly) {
+  std::filesystem::create_directory("elsewhere");
+  WriteFile("elsewhere/first.txt", TwoArmies()[0]);
+  std::filesystem::create_symlink("elsewhere/first.txt", "army3-1.txt");
+  ASSERT_EQ(mkfifo("elsewhere/pipe", 0644), 0);
+  std::filesystem::create_symlink("elsewhere/pipe", "army3-2.txt");
+  RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink("army3-1.txt"));
+  EXPECT_TRUE(SameBytes(ReadFile("elsewhere/first.txt"), TwoArmies()[0]));
+  EXPECT_FALSE(std::filesystem::is_symlink("army3-2.txt"));
+  EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt"), TwoArmies()[1]));
+  EXPECT_TRUE(std::filesystem::is_fifo("elsewhere/pipe"));
+}
+#endif
+
 TEST_F(ExtractTest, AnOriginNoteInOtherCaseIsReplacedUnderItsName) {
   WriteFile("ARMY3-ORIGIN.TXT", "vortrane origin 1\n");
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));

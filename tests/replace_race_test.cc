@@ -61,9 +61,10 @@ struct RaceCase {
   Mode mode;
   std::string file;
   Writing how;
-  // Written again once the run's file has taken the name, where set: the
-  // newest, which must win, the first write kept beside it.
-  bool again = false;
+  // How often it writes again once the run's file has taken the name,
+  // each time by rename: the newest must win, the first write kept beside
+  // it.
+  int again = 0;
 };
 void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.what; }
 
@@ -92,12 +93,13 @@ RunResult RunRacing(const RaceCase& c) {
   return RunInChild(
       [&c] {
         SetCommitActionForTesting(
-            [&c](const ByteString& name, CommitMoment moment) {
+            [&c, writes = 0](const ByteString& name,
+                             CommitMoment moment) mutable {
               if (name != c.file) return;
-              if (moment == CommitMoment::kBefore)
-                Write(name, Theirs(1), c.how);
-              if (moment == CommitMoment::kSwapped && c.again) {
-                Write(name, Theirs(2), Writing::kRenamedOver);
+              if (moment == CommitMoment::kBefore) {
+                Write(name, Theirs(++writes), c.how);
+              } else if (writes <= c.again) {
+                Write(name, Theirs(++writes), Writing::kRenamedOver);
               }
             });
         PrepareSave("3");
@@ -122,8 +124,8 @@ TEST_P(ReplaceRace, LeavesWhatTheOtherProgramWrote) {
                               ": changed while vortrane read it, so it was "
                               "not replaced; " +
                               Clause(c) + ".");
-  EXPECT_EQ(ReadFile(c.file), Theirs(c.again ? 2 : 1));
-  if (c.again) {
+  EXPECT_EQ(ReadFile(c.file), Theirs(1 + c.again));
+  if (c.again > 0) {
     // The savefile's first kept copy is the install's backup.
     const std::string kept =
         c.file + (c.file == "savegame.3" ? ".2.bak" : ".bak");
@@ -160,16 +162,17 @@ std::vector<RaceCase> RaceCases() {
   static std::vector<std::string> names;
   names.reserve(64);
   for (const auto& f : files) {
-    const auto add = [&](const char* how_name, Writing how, bool again) {
+    const auto add = [&](const char* how_name, Writing how, int again) {
       names.push_back(std::string(f.what) + "_" + how_name);
       cases.push_back({names.back().c_str(), f.mode, f.file, how, again});
     };
-    add("renamed_over", Writing::kRenamedOver, false);
-    add("written_in_place", Writing::kInPlace, false);
-    if (f.can_be_absent) add("created", Writing::kCreated, false);
+    add("renamed_over", Writing::kRenamedOver, 0);
+    add("written_in_place", Writing::kInPlace, 0);
+    if (f.can_be_absent) add("created", Writing::kCreated, 0);
     if (kExchanges) {
-      add("renamed_over_twice", Writing::kRenamedOver, true);
-      add("written_in_place_then_renamed_over", Writing::kInPlace, true);
+      add("renamed_over_twice", Writing::kRenamedOver, 1);
+      add("renamed_over_three_times", Writing::kRenamedOver, 2);
+      add("written_in_place_then_renamed_over", Writing::kInPlace, 1);
     }
   }
   return cases;
@@ -224,6 +227,14 @@ TEST_F(SetAsideFile, ThatARunLeftIsKeptByTheNext) {
   ReplaceDirectory(Before(""));
   WriteFile(".vortrane.old.army3-2.txt.AbC123", "left by a killed run");
   WriteFile(".vortrane.old.army3-3.txt.XyZ789", "held by a run going");
+  // What the name, or a kept copy, holds already goes; what is no file
+  // stays where it is.
+  WriteFile(".vortrane.old.army3-4.txt.Dup001", Before("")["army3-4.txt"]);
+  WriteFile("army3-1.txt.bak", "an older edit");
+  WriteFile(".vortrane.old.army3-1.txt.Dup002", "an older edit");
+  std::filesystem::create_symlink("savegame.3",
+                                  ".vortrane.old.savegame.3.Lnk003");
+  std::filesystem::create_directory(".vortrane.old.savegame.3.Dir004");
   const int held = open(".vortrane.old.army3-3.txt.XyZ789", O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
@@ -236,11 +247,19 @@ TEST_F(SetAsideFile, ThatARunLeftIsKeptByTheNext) {
   close(held);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output,
-            "Kept army3-2.txt as a run that ended early left it, as "
-            "army3-2.txt.bak.\n");
+            "Kept a file that a run ended early set aside as it replaced "
+            "army3-2.txt, as army3-2.txt.bak.\n");
   EXPECT_EQ(ReadFile("army3-2.txt.bak"), "left by a killed run");
   EXPECT_FALSE(FileExists(".vortrane.old.army3-2.txt.AbC123"));
   EXPECT_TRUE(FileExists(".vortrane.old.army3-3.txt.XyZ789"));
+  for (const char* gone : {".vortrane.old.army3-4.txt.Dup001",
+                           ".vortrane.old.army3-1.txt.Dup002"}) {
+    EXPECT_FALSE(FileExists(gone)) << gone;
+  }
+  EXPECT_FALSE(FileExists("army3-4.txt.bak"));
+  EXPECT_FALSE(FileExists("savegame.3.bak"));
+  EXPECT_TRUE(std::filesystem::is_symlink(".vortrane.old.savegame.3.Lnk003"));
+  EXPECT_TRUE(std::filesystem::is_directory(".vortrane.old.savegame.3.Dir004"));
 }
 #endif
 

@@ -132,9 +132,13 @@ bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
   return true;
 }
 
+// As the replacement takes the name: a link to a regular file stands for
+// that file, any other link for itself.
 FileState StateOfName(const ByteString& name) {
   struct stat status;
-  if (stat(name.c_str(), &status) == 0) return {true, IdentityOf(status)};
+  if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    return {true, IdentityOf(status)};
+  }
   if (lstat(name.c_str(), &status) == 0) return {true, IdentityOf(status)};
   return {};
 }

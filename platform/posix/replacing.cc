@@ -37,13 +37,14 @@ constexpr std::string_view kSetAsidePrefix = ".vortrane.old.";
 // the six characters that make it the run's own.
 constexpr std::size_t kUniqueTail = sizeof kTempSuffix - 1;
 
-// The path of the file `name` stands for: the file a symbolic link leads
-// to, where it leads to one; else `name`.
+// The path of the file `name` stands for: the regular file a symbolic link
+// leads to, where it leads to one; else `name`, so that a link to a FIFO, a
+// device or nothing is itself replaced, and nothing but a file is written.
 ByteString ReplacedPath(const ByteString& name) {
   struct stat entry;
   struct stat target;
   if (lstat(name.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode) ||
-      stat(name.c_str(), &target) != 0) {
+      stat(name.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
     return name;
   }
   char resolved[PATH_MAX];
@@ -115,20 +116,46 @@ Replacement ReplaceAfterCheck(FileHandle file, const char* from) {
 #endif
 
 #ifdef __linux__
+// At most so many times is the name given back to what another program
+// wrote into it while the run swapped files; one that writes it without
+// end keeps its last write aside.
+constexpr int kMostSwapsBack = 8;
+
 // A lock on the file about to be swapped out, so that a run clearing away
-// leftovers leaves it where it is set aside. Where it cannot be locked, the
-// replacement goes on without.
+// leftovers leaves it where it is set aside. Where another program holds a
+// lock on it, that lock keeps it as well; where it cannot be locked at all,
+// the replacement goes on without.
 int LockReplacedFile(const ByteString& name) {
   const int fd =
       open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return -1;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
   }
   return fd;
 }
 
 bool Exchange(const char* a, const char* b) {
   return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0;
+}
+
+// Gives the name back what another program put there, `aside` holding it
+// and the name `placed`: each swap brings back what the name held, and
+// where that is not what the swap before had put there, the program wrote
+// the name meanwhile, and what it wrote, the newest, takes the name in
+// turn. Returns the state of what `aside` holds in the end: `placed`, or
+// an earlier write of the other program's.
+FileState SwapBackNewest(const char* aside, const char* name, FileState placed,
+                         const ByteString& reported) {
+  for (int swap = 0;; ++swap) {
+    RunCommitAction(reported, CommitMoment::kSwapped);
+    const FileState moving = EntryState(aside);
+    if (!Exchange(aside, name)) FailWithErrno(reported, "cannot put back");
+    const FileState came_back = EntryState(aside);
+    if (came_back == placed || swap == kMostSwapsBack) return came_back;
+    placed = moving;
+  }
 }
 
 // The output stands under `aside`, the name holds what the run read, or
@@ -162,14 +189,11 @@ bool ExchangeWithRead(FileHandle file, const char* aside, Replacement* done) {
     *done = {true, ""};
     return true;
   }
-  // Swapped back; where another program wrote the name meanwhile, what it
-  // wrote is the newest and takes the name once more.
-  if (!Exchange(aside, name)) FailWithErrno(slot.name, "cannot put back");
-  if (EntryState(aside) == FileState{true, slot.identity}) {
+  const FileState own{true, slot.identity};
+  if (SwapBackNewest(aside, name, own, slot.name) == own) {
     unlink(aside);
     *done = NotPlaced(file, "");
   } else {
-    if (!Exchange(aside, name)) FailWithErrno(slot.name, "cannot put back");
     *done = NotPlaced(file, aside);
   }
   return true;
@@ -184,19 +208,24 @@ Replacement Replace(FileHandle file) {
       JoinText({name.substr(0, base), kSetAsidePrefix, name.substr(base),
                 temp.substr(temp.size() - kUniqueTail)});
   if (Injected(EIO)) FailWithErrno(name, "cannot replace");
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, aside.c_str(),
-                RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) {
-      FailWithErrno(name, "cannot replace");
+  {
+    // A signal that ends the run must find the output under the name it
+    // has, so that it removes it.
+    const SignalsHeld held;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, aside.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) {
+        FailWithErrno(name, "cannot replace");
+      }
+      return ReplaceAfterCheck(file, temp.c_str());
     }
-    return ReplaceAfterCheck(file, temp.c_str());
+    std::snprintf(slot.temp_path, sizeof slot.temp_path, "%s", aside.c_str());
   }
   const int lock = slot.replaces->present ? LockReplacedFile(name) : -1;
   Replacement done;
   bool exchanged = false;
   {
     const SignalsHeld held;
-    std::snprintf(slot.temp_path, sizeof slot.temp_path, "%s", aside.c_str());
     exchanged = ExchangeWithRead(file, aside.c_str(), &done);
   }
   const int error = errno;
@@ -269,8 +298,9 @@ bool MoveToNewName(const ByteString& from, const ByteString& to) {
   return true;
 }
 
-// A set-aside file that a run still going holds is locked; one that is a
-// link cannot be locked, and no run going keeps one for long.
+// A set-aside file that a run still going holds is locked. Only a regular
+// file is one a run set aside: a link or anything else under such a name
+// is left alone.
 std::vector<SetAsideFile> FindAbandonedSetAsideFiles() {
   std::vector<SetAsideFile> abandoned;
   for (const ByteString& path : FindEntries(kSetAsidePrefix)) {
@@ -280,17 +310,24 @@ std::vector<SetAsideFile> FindAbandonedSetAsideFiles() {
     }
     const int fd =
         open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0 && errno != ELOOP) continue;
-    const bool held =
-        fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (fd >= 0) close(fd);
-    if (held) continue;
+    if (fd < 0) continue;
+    struct stat status;
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    if (!regular || held) continue;
     abandoned.push_back(
         {path,
          path.substr(kSetAsidePrefix.size(),
                      path.size() - kSetAsidePrefix.size() - kUniqueTail)});
   }
   return abandoned;
+}
+
+void RemoveSetAsideFile(const SetAsideFile& file) {
+  if (Injected(EIO) || unlink(file.path.c_str()) != 0) {
+    FailWithErrno(file.path, "cannot remove");
+  }
 }
 
 }  // namespace vortrane

@@ -82,5 +82,6 @@ void TakeModeAndTime(FileHandle output, FileHandle from) {
 
 // No replacement sets a file aside here.
 std::vector<SetAsideFile> FindAbandonedSetAsideFiles() { return {}; }
+void RemoveSetAsideFile(const SetAsideFile&) {}
 
 }  // namespace vortrane
