@@ -7,7 +7,8 @@
 // written before, so that a failure to write it replaces nothing;
 // savegame.x stays as the build left it, and only the savegame.x this
 // run's build wrote goes in. A save the game made since the build read the
-// savefile is never replaced.
+// savefile is never replaced. The last line names the restore that puts
+// the replaced save back.
 #include "armies/install.h"
 
 #include <string>
@@ -18,6 +19,21 @@ namespace {
 [[noreturn]] void RefuseInstall(const ByteString& name, std::string_view why) {
   WriteWarningLine(JoinText({name, " was not replaced: ", why}));
   EndProgram(1);
+}
+
+// The save number as a shell reads it back: a "$" would begin a variable.
+ByteString ShellWord(std::string_view number) {
+  if (number.find('$') == std::string_view::npos) return ByteString(number);
+  return JoinText({"'", number, "'"});
+}
+
+// The restore that puts back the save just replaced.
+void SayHowToUndo(const KeptCopy& backup, const InputPlace& place) {
+  const std::optional<int> number = KeptCopyNumber(backup.name, place.name);
+  if (!number) return;
+  WriteLine(JoinText({"To undo: vortrane restore ",
+                      ShellWord(SaveName.substr(SavePrefix.size())), " ",
+                      std::to_string(*number)}));
 }
 
 }  // namespace
@@ -76,7 +92,7 @@ void InstallSave(bool forced) {
     return;
   }
   RefuseOtherNames(place);
-  KeepBackup(save, place);
+  const KeptCopy backup = KeepBackup(save, place);
   const FileState read = StateWhenOpened(save);
   CloseFile(save);
   const FileHandle replacement = WriteWholeCopy(built, place.target, &read);
@@ -87,6 +103,7 @@ void InstallSave(bool forced) {
   SayOnFileFailure("");
   WriteLine(JoinText(
       {"Put ", RebuiltSaveName, " in place of ", ReplacedFile(place), "."}));
+  SayHowToUndo(backup, place);
 }
 
 }  // namespace vortrane

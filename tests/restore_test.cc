@@ -1,6 +1,7 @@
 // restore N and restore N K: the list of a savefile's backups, and a backup
 // put back in the savefile's place, the savefile kept first, or nothing
-// changed with one line that says why.
+// changed with one line that says why; and install's line that names the
+// restore undoing it.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -392,6 +393,75 @@ TEST_F(RestoredCopy, KeepsTheDateOfTheBackupAndTheSavefileItsOwn) {
   EXPECT_EQ(status.st_mode & 07777, 0644u);
 #endif
 }
+
+// --- Install's way back
+// --------------------------------------------------------
+
+std::vector<std::string> Armies() {
+  return {ArmyData("first\r\n"), ArmyData("second\r\n"), ArmyData("third\r\n"),
+          ArmyData("fourth\r\n")};
+}
+
+struct UndoCase {
+  const char* name;
+  std::string number;
+  std::string undo;  // the install's last line
+  Words restore;     // the words the shell gives the tool for it
+};
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallUndo : public ScratchDirTest,
+                    public ::testing::WithParamInterface<UndoCase> {};
+
+// The line names the backup that holds the save replaced, a number with a
+// "$" quoted for the shell; the restore it names gives that save back, its
+// date too.
+TEST_P(InstallUndo, NamesTheRestoreThatPutsTheOldSaveBack) {
+  const UndoCase& c = GetParam();
+  const std::string save = "savegame." + c.number;
+  const auto written = LocalMoment(2025, 6, 7, 8, 9, 10);
+  const std::string old_save =
+      ArrangedSave(std::string(300, 'h'), Armies(), "t");
+  WriteDated(save, old_save, written);
+  WriteFile(save + ".bak", "an older save");
+  std::vector<std::string> edited = Armies();
+  edited[0] = ArmyData("first, renamed\r\n");
+  for (std::size_t i = 0; i < edited.size(); ++i) {
+    WriteFile(
+        "army" + c.number.substr(0, 1) + "-" + std::to_string(i + 1) + ".txt",
+        edited[i]);
+  }
+  const RunResult install = RunToolWith({"install", c.number});
+  ASSERT_EQ(install.exit_code, 0) << install.errors;
+  const std::vector<std::string> lines = Lines(install.output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.end()[-2], "Put savegame.x in place of " + save + ".");
+  EXPECT_EQ(lines.back(), c.undo);
+  const RunResult restore = RunToolWith(c.restore);
+  EXPECT_EQ(restore.exit_code, 0) << restore.errors;
+  // The new save is kept in turn, so that the restore can be undone too.
+  EXPECT_EQ(restore.output, "Kept " + save + " as " + save + ".3.bak.\nPut " +
+                                save + ".2.bak in place of " + save + ".\n");
+  EXPECT_EQ(ReadFile(save + ".3.bak"), ReadFile("savegame.x"));
+  EXPECT_TRUE(SameBytes(ReadFile(save), old_save));
+  EXPECT_EQ(std::filesystem::last_write_time(save), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, InstallUndo,
+    ::testing::Values(UndoCase{"decimal",
+                               "3",
+                               "To undo: vortrane restore 3 2",
+                               {"restore", "3", "2"}},
+                      UndoCase{"hexadecimal",
+                               "$1f",
+                               "To undo: vortrane restore '$1f' 2",
+                               {"restore", "$1f", "2"}},
+                      UndoCase{"negative_hexadecimal",
+                               "-$3",
+                               "To undo: vortrane restore '-$3' 2",
+                               {"restore", "-$3", "2"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vortrane
