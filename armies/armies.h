@@ -1,12 +1,13 @@
 // Army records: the savefile layout, the index of the army records found in
 // the chosen savefile, and the work on them: the two modes, the check,
-// the diff and the install.
+// the diff, the install and the restore of a backup.
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -165,6 +166,37 @@ bool DiffArmies();
 // puts "savegame.x" in its place. With `forced` the build also takes a
 // savefile off the layout, as OffLayout::kWarn.
 void InstallSave(bool forced);
+
+// --- Backups -----------------------------------------------------------------
+// Install keeps the savefile as SaveName.bak, backup 1, then SaveName.2.bak,
+// SaveName.3.bak, ..., backups 2, 3, ...: kept copies, in any letter case.
+
+// A kept copy's number, a backup's too, has at most so many digits, so
+// that it fits an int.
+constexpr std::size_t kMostKeptDigits = 9;
+
+struct Backup {
+  int number = 0;
+  ByteString name;
+  // Only a regular file itself, not a link, is read or put back; the rest
+  // holds for such a one alone.
+  bool regular = false;
+  std::int64_t size = 0;
+  CalendarTime written;
+  // Whether it holds the bytes the savefile holds now; never without one.
+  bool holds_save = false;
+};
+// Every entry under a backup's name of SaveName, in the order of their
+// numbers, the savefile compared with each where it is there.
+std::vector<Backup> FindBackups();
+// Puts a copy of backup `number` in the place of the savefile, with the
+// backup's permissions and time of last writing, as InstallSave puts a new
+// save there: the savefile, where there is one, is kept as a backup first,
+// unless a backup holds its bytes already, and is left as it is where
+// backup `number` holds them. Returns false, having done nothing, where
+// there is no backup of that number; an entry of that number that is no
+// regular file, or two of them, end the run.
+bool RestoreBackup(int number);
 
 }  // namespace vortrane
 

@@ -5,9 +5,11 @@
 // failures go to standard error.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "armies/armies.h"
 #include "driver/driver.h"
 
 namespace vortrane {
@@ -23,6 +25,7 @@ constexpr std::string_view kNoCommandLine =
     "dialogue.";
 constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
+constexpr std::string_view kBackupOperand = "K";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 constexpr std::string_view kNotASaveNumber =
@@ -87,6 +90,10 @@ struct Request {
   bool directory_given = false;
   // After a "--", no word is taken for an option.
   bool options_ended_before_operand = false;
+  // The command's optional operand after N, as typed, and the backup
+  // number it gives.
+  std::optional<ByteString> optional_operand;
+  std::optional<int> backup_number;
 
   bool Given(const CommandOption& option) const {
     return std::any_of(
@@ -115,6 +122,9 @@ struct Command {
   // Where the command's exit codes mean more than success and failure, its
   // code for trouble; 0 leaves the tool's.
   int trouble_exit_code = 0;
+  // An operand after N that may be left out, shown in brackets; only
+  // restore's K, a backup number.
+  std::string_view optional_operand = {};
 };
 
 // Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
@@ -178,6 +188,13 @@ constexpr Command kCommands[] = {
        request.Given(kJsonOption) ? WriteCatalogueJson() : WriteCatalogue();
        EndProgram(0);
      }},
+    {"restore",
+     kSaveOperand,
+     "list the backups of savegame.N, or put backup K in its place",
+     {},
+     [](const Request& request) { RunRestore(request.backup_number); },
+     0,
+     kBackupOperand},
 };
 
 struct Option {
@@ -200,6 +217,15 @@ ByteString OptionShown(const CommandOption& option) {
   return JoinText({option.flag, option.values.empty() ? "" : kValueShown});
 }
 
+// A command as the help shows it: "restore N [K]".
+ByteString CommandShown(const Command& command) {
+  if (command.optional_operand.empty()) {
+    return JoinText({command.name, " ", command.operand});
+  }
+  return JoinText({command.name, " ", command.operand, " [",
+                   command.optional_operand, "]"});
+}
+
 // The help's two tables, each in columns wide enough for its longest entry;
 // a command's options stand under it, further in.
 [[noreturn]] void WriteHelp() {
@@ -208,8 +234,7 @@ ByteString OptionShown(const CommandOption& option) {
   constexpr std::size_t kOptionIndent = 2;
   std::size_t command_width = 0;
   for (const Command& command : kCommands) {
-    command_width = std::max(command_width,
-                             command.name.size() + 1 + command.operand.size());
+    command_width = std::max(command_width, CommandShown(command).size());
     for (const CommandOption& option : command.options) {
       command_width =
           std::max(command_width, kOptionIndent + OptionShown(option).size());
@@ -218,7 +243,7 @@ ByteString OptionShown(const CommandOption& option) {
   WriteLine("");
   WriteLine("Commands, each with its own options after it:");
   for (const Command& command : kCommands) {
-    ByteString left = JoinText({command.name, " ", command.operand});
+    ByteString left = CommandShown(command);
     left.resize(command_width + 2, ' ');
     WriteLine(JoinText({"  ", left, command.summary}));
     for (const CommandOption& option : command.options) {
@@ -414,12 +439,15 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     } else if (!options_ended && NamesAnOption(word)) {
       request.command_options.push_back(
           TakeCommandOption(*request.command, word));
-    } else if (operand_taken) {
-      FailOnExtraWord(word, options_ended, request.command);
-    } else {
+    } else if (!operand_taken) {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
       operand_taken = true;
+    } else if (!request.command->optional_operand.empty() &&
+               !request.optional_operand) {
+      request.optional_operand = word;
+    } else {
+      FailOnExtraWord(word, options_ended, request.command);
     }
   }
   // After the command too, the help comes only once every word has fitted;
@@ -546,12 +574,30 @@ void NameSaveOfCommand(const Request& request) {
   NameSave(number);
 }
 
+// K is a number that a backup's name can hold, in decimal digits; the
+// line says what it stands for, once the save is named.
+int BackupNumberOf(std::string_view word) {
+  const std::string_view digits =
+      word.substr(std::min(word.find_first_not_of('0'), word.size()));
+  const bool valid = !digits.empty() && digits.size() <= kMostKeptDigits &&
+                     std::all_of(word.begin(), word.end(),
+                                 [](char c) { return c >= '0' && c <= '9'; });
+  if (!valid) {
+    FailOnUsage(Quoted(word, "' is not a backup number: 1 for ") + SaveName +
+                ".bak, 2 for " + SaveName + ".2.bak, ...");
+  }
+  return std::stoi(std::string(digits));
+}
+
 }  // namespace
 
 void RunCommandLine(const std::vector<ByteString>& words) {
   UseCommandLineConsole();
-  const Request request = Parse(words);
+  Request request = Parse(words);
   if (!request.command->operand.empty()) NameSaveOfCommand(request);
+  if (request.optional_operand) {
+    request.backup_number = BackupNumberOf(*request.optional_operand);
+  }
   if (request.directory_given) EnterDirectory(request.directory);
   request.command->run(request);
   EndProgram(0);

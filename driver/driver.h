@@ -3,7 +3,9 @@
 #ifndef VORTRANE_DRIVER_DRIVER_H_
 #define VORTRANE_DRIVER_DRIVER_H_
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +49,11 @@ void FindArmyTags();
 // the work memory taken, the tags classified, then the work that
 // `choose_work` picks; ends the program.
 [[noreturn]] void RunOnSave(const std::function<Work()>& choose_work);
+// The run of restore on the named savefile, which need not be there:
+// without a backup number, the list of its backups; with one, that backup
+// put in its place, or where there is none, the list and one line. Ends
+// the program.
+[[noreturn]] void RunRestore(std::optional<int> backup_number);
 // Writes the map of the savefile: every tag of the index, the head, the
 // tail. REQUIRES: ClassifyEntries has run.
 void ShowSaveMap();
@@ -76,6 +83,12 @@ void WriteCatalogue();
 void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
+// The backups of the savefile, one a line, in the order of their numbers:
+// a mark on those that hold the savefile's present bytes, the number, the
+// size, the date of last writing and the catalogue's mission name and
+// money, or for an entry that is no regular file, that it cannot be
+// restored. Returns how many it listed.
+std::size_t WriteBackupList();
 // The catalogue's order: letters without regard to case, runs of digits by
 // their value, so that savegame.2 comes before savegame.10, and a first
 // backup savegame.3.bak as if numbered 1, before savegame.3.2.bak.

@@ -81,6 +81,8 @@ void WriteFileLine(Colour colour, std::string_view text);
 // Every name is relative to the current directory.
 
 using FileHandle = int;
+// No file: for the calls that take one to compare with, where there is none.
+constexpr FileHandle kNoFile = -1;
 
 // The regular files of the current directory whose names begin with
 // `prefix` in any letter case, in the order the directory gives them.
@@ -163,6 +165,18 @@ struct FileState {
 };
 // The state of an open input as it was when it was opened.
 FileState StateWhenOpened(FileHandle file);
+// A moment in the local time zone, to the minute.
+struct CalendarTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  bool operator==(const CalendarTime&) const = default;
+};
+// When an open input was last written, as it was when it was opened; all
+// zero where the system cannot tell.
+CalendarTime LocalTimeWritten(FileHandle file);
 // The state of what stands under `name` now: the regular file a symbolic
 // link leads to, or the entry itself where it leads to no such file.
 FileState StateOfName(const ByteString& name);
@@ -171,8 +185,9 @@ FileState StateOfName(const ByteString& name);
 // with `prefix` in any letter case.
 std::vector<ByteString> FindEntries(std::string_view prefix);
 // Opens `name` for reading where it is a regular file itself, not a link,
-// and another file than the one `other` is open on; false otherwise. Any
-// failure to open such a file ends the run, as for OpenInput.
+// and another file than the one `other` is open on (any file, where
+// `other` is kNoFile); false otherwise. Any failure to open such a file
+// ends the run, as for OpenInput.
 bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
                           FileHandle* file);
 

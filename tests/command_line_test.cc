@@ -526,7 +526,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "stands before the command"},
         UsageCase{"missing_number_for_diff",
                   {"diff", "--color"},
-                  "vortrane: N is required"}),
+                  "vortrane: N is required"},
+        UsageCase{"missing_number_for_restore",
+                  {"restore"},
+                  "vortrane: N is required"},
+        UsageCase{"word_after_the_backup_number",
+                  {"restore", "3", "1", "2"},
+                  "vortrane: unexpected word '2'"},
+        UsageCase{
+            "backup_number_of_letters",
+            {"restore", "3", "1a"},
+            "vortrane: '1a' is not a backup number: 1 for savegame.3.bak, "
+            "2 for savegame.3.2.bak, ..."},
+        UsageCase{"backup_number_zero",
+                  {"restore", "$1f", "000"},
+                  "vortrane: '000' is not a backup number: 1 for "
+                  "savegame.$1f.bak, 2 for savegame.$1f.2.bak, ..."},
+        UsageCase{
+            "backup_number_with_a_sign",
+            {"restore", "3", "--", "-1"},
+            "vortrane: '-1' is not a backup number: 1 for savegame.3.bak, "
+            "2 for savegame.3.2.bak, ..."},
+        // No backup's name holds a number of ten digits.
+        UsageCase{"backup_number_of_ten_digits",
+                  {"restore", "3", "1000000000"},
+                  "vortrane: '1000000000' is not a backup number: 1 for "
+                  "savegame.3.bak, 2 for savegame.3.2.bak, ..."},
+        // The save number is judged first.
+        UsageCase{"both_numbers_wrong",
+                  {"-C", "nowhere", "restore", "x", "y"},
+                  "vortrane: 'x' is not a save number: digits, or $ and "
+                  "hexadecimal digits, with an optional sign"},
+        UsageCase{"backup_number_before_a_missing_directory",
+                  {"-C", "nowhere", "restore", "3", "y"},
+                  "vortrane: 'y' is not a backup number: 1 for savegame.3.bak, "
+                  "2 for savegame.3.2.bak, ..."},
+        UsageCase{"option_of_another_command_for_restore",
+                  {"restore", "--force", "3", "1"},
+                  "vortrane: '--force' is an option of build and install, not "
+                  "of restore"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
@@ -537,9 +575,10 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     EXPECT_EQ(run.output.rfind(
                   "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
               0u);
-    for (const char* line : {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
-                             "\n  -C DIR, --directory DIR  ",
-                             "\n  -h, --help  ", "\n  --version  "}) {
+    for (const char* line :
+         {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
+          "\n  restore N [K]  ", "\n  -C DIR, --directory DIR  ",
+          "\n  -h, --help  ", "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     // A command's own option on the line right below it.

@@ -198,6 +198,20 @@ const cases = [
     args: ['install', '2'],
     files: { 'SAVEGAME.2': fiveArmies, ...fiveArmyFiles, 'army2-1.txt': bytes(fiveArmyFiles['army2-1.txt'], 'X') },
   },
+  // A list shows the dates of its backups, which the two runs write apart.
+  {
+    name: 'restore of a backup, the save kept first',
+    args: ['restore', '3', '1'],
+    files: { 'savegame.3': sampleSave, 'savegame.3.bak': fourArmies, 'savegame.3.2.bak': latin('older') },
+  },
+  {
+    name: 'restore of the backup the save holds already',
+    args: ['restore', '3', '2'],
+    files: { 'savegame.3': sampleSave, 'savegame.3.bak': fourArmies, 'savegame.3.2.bak': sampleSave },
+  },
+  { name: 'restore without a savefile', args: ['restore', '3', '1'], files: { 'savegame.3.bak': fourArmies } },
+  { name: 'restore without a backup', args: ['restore', '3'], files: { 'savegame.3': sampleSave } },
+  { name: 'restore of a backup number that is none', args: ['restore', '3', 'x'], files: { 'savegame.3': sampleSave } },
   { name: 'check of the sample', args: ['check', '3'], files: sampleFiles },
   {
     name: 'check of an army without its mark',
