@@ -72,6 +72,9 @@ void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
   CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
 }
 
+// The save number, as the commands that a line names take it.
+ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
+
 [[noreturn]] void RefuseBuild(std::string_view reason) {
   WriteWarningLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
   EndProgram(1);
@@ -112,16 +115,25 @@ void CheckArmyFile(const ArmyEntry& entry) {
 void CheckLayout(FileHandle save, OffLayout off_layout) {
   const std::optional<LayoutFault> fault = FindLayoutFault(save);
   if (!fault) return;
-  const ByteString number = SaveName.substr(SavePrefix.size());
   const ByteString where =
       JoinText({SaveName, " at ", std::to_string(fault->offset), ": ",
-                fault->what, "; see 'vortrane show ", number, "'."});
+                fault->what, "; see 'vortrane show ", SaveNumber(), "'."});
   if (off_layout == OffLayout::kRefuse) RefuseBuild(where);
   WriteWarningLine(JoinText({"Warning: ", where}));
 }
 
+// A save none of whose army files stands has most likely not been
+// extracted yet.
+bool NoArmyFileStands() {
+  for (std::uint8_t number = 1; number <= ArmyCount; ++number) {
+    if (StateOfName(ArmyFileOnDisk(number)).present) return false;
+  }
+  return true;
+}
+
 // Everything that could make the build fail half-way is checked before any
-// file is written.
+// file is written. Where no army file stands, the line of the first that
+// cannot be opened says what comes first.
 void CheckBuildInputs() {
   if (ArmyCount < ArmiesBeforeTail) {
     RefuseBuild(JoinText({SaveName, " holds ", std::to_string(ArmyCount),
@@ -132,9 +144,16 @@ void CheckBuildInputs() {
     RefuseBuild(JoinText({"the fourth army of ", SaveName,
                           " reaches past the end of the file."}));
   }
+  const ByteString clause(FileFailureClause());
+  if (NoArmyFileStands()) {
+    const ByteString first =
+        JoinText({"run 'vortrane extract ", SaveNumber(), "' first"});
+    SayOnFileFailure(clause.empty() ? first : JoinText({clause, "; ", first}));
+  }
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
   }
+  SayOnFileFailure(clause);
 }
 
 // Copies the head, and takes what the armies are rebuilt from while the
