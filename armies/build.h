@@ -127,6 +127,13 @@ std::vector<const ArmyEntry*> UnusedArmyFiles();
 // which a build copies as it stands.
 ByteString UnusedEditLine(const ByteString& name);
 
+// What a build refuses the open savefile for, whatever its army files hold:
+// fewer than four valid armies, a fourth army that reaches past the end of
+// the file, or the layout (armies shorter than their mark among its
+// faults). The words of the build's line, ending with where the map shows
+// the place; empty where a build takes the save.
+ByteString WhyBuildRefusesSave(FileHandle save);
+
 // --- The read-back -----------------------------------------------------------
 
 // What the build writes to "savegame.x", in order, one piece after the
