@@ -331,11 +331,11 @@ TEST_P(ArmyShorterThanItsMark, AsExtractedBuildsBackOrNamesItsPlace) {
 TEST_P(ArmyShorterThanItsMark, AnExtractionWarnsOnlyWhereABuildWouldRefuse) {
   RunResult run = RunToolWith({"extract", "3"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.errors,
-            GetParam().off_layout
-                ? "Warning: a build of savegame.3 would be refused: " +
-                      Place() + "\n"
-                : "");
+  EXPECT_EQ(
+      run.errors,
+      GetParam().off_layout
+          ? "Warning: a build of savegame.3 would be refused: " + Place() + "\n"
+          : "");
 }
 
 TEST_P(ArmyShorterThanItsMark, ShowAndItsJsonNameThePlaceTheBuildNames) {
@@ -489,12 +489,12 @@ TEST_P(RoundTrip, AnExtractionWarnsExactlyWhereTheBuildIsRefused) {
   const RunResult extract = RunToolWith({"extract", "3"});
   if (extract.exit_code != 0) return;  // no army to extract
   const RunResult build = RunToolWith({"build", "3"});
-  const std::string warned = "Warning: a build of savegame.3 would be refused: ";
+  const std::string warned =
+      "Warning: a build of savegame.3 would be refused: ";
   const std::string refused = "Cannot build savegame.x: ";
   const std::string see = "; see 'vortrane show 3'.";
   if (build.exit_code == 0) {
-    EXPECT_EQ(extract.errors.find(warned), std::string::npos)
-        << extract.errors;
+    EXPECT_EQ(extract.errors.find(warned), std::string::npos) << extract.errors;
     return;
   }
   ASSERT_TRUE(build.errors.starts_with(refused)) << build.errors;
