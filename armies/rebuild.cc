@@ -72,6 +72,9 @@ void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
   CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
 }
 
+// The save number, as the commands that a line names take it.
+ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
+
 [[noreturn]] void RefuseBuild(std::string_view reason) {
   WriteWarningLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
   EndProgram(1);
@@ -106,35 +109,71 @@ void CheckArmyFile(const ArmyEntry& entry) {
   }
 }
 
+// Where a refusal of the savefile itself ends: the map shows the place.
+ByteString SeeTheMap() {
+  return JoinText({"; see 'vortrane show ", SaveNumber(), "'."});
+}
+
+// Too few armies, or a fourth army that reaches past the end of the file,
+// leave a build no tail to copy; empty where neither.
+ByteString WhyNoTail() {
+  if (ArmyCount < ArmiesBeforeTail) {
+    return JoinText({SaveName, " holds ", std::to_string(ArmyCount),
+                     " valid armies, and the rest of the save begins behind "
+                     "the fourth"});
+  }
+  if (TailLength < 0) {
+    return JoinText(
+        {"the fourth army of ", SaveName, " reaches past the end of the file"});
+  }
+  return {};
+}
+
+// The first place where the open savefile leaves the layout, and what a
+// build would do there; empty where it keeps it.
+ByteString WhereOffLayout(FileHandle save) {
+  const std::optional<LayoutFault> fault = FindLayoutFault(save);
+  if (!fault) return {};
+  return JoinText(
+      {SaveName, " at ", std::to_string(fault->offset), ": ", fault->what});
+}
+
 // A savefile off the layout would come back changed from a build even with
 // every army file as extracted; the player is told where, and by default
 // nothing is written.
 void CheckLayout(FileHandle save, OffLayout off_layout) {
-  const std::optional<LayoutFault> fault = FindLayoutFault(save);
-  if (!fault) return;
-  const ByteString number = SaveName.substr(SavePrefix.size());
-  const ByteString where =
-      JoinText({SaveName, " at ", std::to_string(fault->offset), ": ",
-                fault->what, "; see 'vortrane show ", number, "'."});
-  if (off_layout == OffLayout::kRefuse) RefuseBuild(where);
-  WriteWarningLine(JoinText({"Warning: ", where}));
+  const ByteString where = WhereOffLayout(save);
+  if (where.empty()) return;
+  const ByteString line = JoinText({where, SeeTheMap()});
+  if (off_layout == OffLayout::kRefuse) RefuseBuild(line);
+  WriteWarningLine(JoinText({"Warning: ", line}));
+}
+
+// A save none of whose army files stands has most likely not been
+// extracted yet.
+bool NoArmyFileStands() {
+  for (std::uint8_t number = 1; number <= ArmyCount; ++number) {
+    if (StateOfName(ArmyFileOnDisk(number)).present) return false;
+  }
+  return true;
 }
 
 // Everything that could make the build fail half-way is checked before any
-// file is written.
+// file is written. Where no army file stands, the line of the first that
+// cannot be opened says what comes first.
 void CheckBuildInputs() {
-  if (ArmyCount < ArmiesBeforeTail) {
-    RefuseBuild(JoinText({SaveName, " holds ", std::to_string(ArmyCount),
-                          " valid armies, and the rest of the save begins "
-                          "behind the fourth."}));
-  }
-  if (TailLength < 0) {
-    RefuseBuild(JoinText({"the fourth army of ", SaveName,
-                          " reaches past the end of the file."}));
+  const ByteString no_tail = WhyNoTail();
+  if (!no_tail.empty()) RefuseBuild(JoinText({no_tail, "."}));
+  const ByteString clause(FileFailureClause());
+  if (NoArmyFileStands()) {
+    const ByteString first =
+        JoinText({"run 'vortrane extract ", SaveNumber(), "' first"});
+    SayOnFileFailure(clause.empty() ? first : JoinText({clause, "; ", first}));
   }
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
   }
+  SayOnFileFailure(clause);
 }
 
 // Copies the head, and takes what the armies are rebuilt from while the
@@ -386,5 +425,11 @@ FileState BuildSave(OffLayout off_layout, std::string_view note_clause) {
 }
 
 void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }
+
+ByteString WhyBuildRefusesSave(FileHandle save) {
+  ByteString why = WhyNoTail();
+  if (why.empty()) why = WhereOffLayout(save);
+  return why.empty() ? why : JoinText({why, SeeTheMap()});
+}
 
 }  // namespace vortrane

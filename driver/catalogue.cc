@@ -42,6 +42,9 @@ constexpr std::string_view kHelpText[] = {
     "Copy it to your savegame directory and use it at your own risk.",
 };
 constexpr std::string_view kKeyPrompt = "Any key to continue...";
+constexpr std::string_view kNoSavefile =
+    "vortrane: no savefile (savegame.N) in this directory; run it where the "
+    "game keeps its saves, or give -C with that directory.";
 
 constexpr int kNameWidth = 15;
 constexpr int kMissionWidth = MissionNameSize + 1;
@@ -134,6 +137,11 @@ void WriteBackupRow(const Backup& backup) {
   EndLine();
 }
 
+void WriteHeaderAndRows(const std::vector<CatalogueRow>& rows) {
+  WriteHeader();
+  for (const CatalogueRow& row : rows) WriteRow(row);
+}
+
 }  // namespace
 
 void ShowHelpScreen() {
@@ -153,9 +161,17 @@ std::vector<CatalogueRow> GatherCatalogue() {
   return rows;
 }
 
-void WriteCatalogue() {
-  WriteHeader();
-  for (const CatalogueRow& row : GatherCatalogue()) WriteRow(row);
+void WriteCatalogue() { WriteHeaderAndRows(GatherCatalogue()); }
+
+// A header over no row would tell a player in the wrong directory nothing,
+// and a script reading the rows finds none either way.
+void WriteCatalogueOfCommand() {
+  const std::vector<CatalogueRow> rows = GatherCatalogue();
+  if (rows.empty()) {
+    WriteWarningLine(kNoSavefile);
+    return;
+  }
+  WriteHeaderAndRows(rows);
 }
 
 std::size_t WriteBackupList() {

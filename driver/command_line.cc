@@ -185,7 +185,8 @@ constexpr Command kCommands[] = {
     {"list", "", "list the savefiles with their mission names and money",
      kJsonOptions,
      [](const Request& request) {
-       request.Given(kJsonOption) ? WriteCatalogueJson() : WriteCatalogue();
+       request.Given(kJsonOption) ? WriteCatalogueJson()
+                                  : WriteCatalogueOfCommand();
        EndProgram(0);
      }},
     {"restore",

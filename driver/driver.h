@@ -79,7 +79,10 @@ void ShowHelpScreen();
 // Every savefile of the current directory with its mission name and money,
 // under a header and a rule line.
 void WriteCatalogue();
-// The same savefiles as one JSON document.
+// The catalogue of the `list` command: where no savefile stands, one line
+// that says so where warnings go, in place of the header.
+void WriteCatalogueOfCommand();
+// The same savefiles as one JSON document: [] where none stands.
 void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();

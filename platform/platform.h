@@ -283,6 +283,8 @@ void RemoveLeftoverOutputs();
 // was, which the failure alone does not say. A failure after an output is
 // in place, and a change to an input, say themselves what was left.
 void SayOnFileFailure(std::string_view clause);
+// The clause SayOnFileFailure gave last; empty where none stands.
+std::string_view FileFailureClause();
 
 // Ends the run where `file`, opened by OpenInput, has been written since
 // it was opened, so that what was read of it may mix two states: for its

@@ -419,11 +419,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "reaches past the end of the file."},
         RefusalCase{"MissingArmyFile", ArrangedSave("h", FourArmies(), "t"), 2,
                     "", "army3-3.txt: cannot open: No such file or directory"},
+        RefusalCase{"NoArmyFile", ArrangedSave("h", FourArmies(), "t"), 0, "",
+                    "army3-1.txt: cannot open: No such file or directory; run "
+                    "'vortrane extract 3' first."},
         RefusalCase{"ArmyFileTooLong", ArrangedSave("h", FourArmies(), "t"), 4,
                     std::string(65536, 'x'),
                     "army3-3.txt: is 65536 bytes long; an army holds at most "
                     "65535."}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Before a save's first extraction none of its army files stands: each
+// command that builds says what to run first, an install after what it
+// says of the savefile. One army file in any letter case is an extraction
+// made, and a file missing beside it was removed since.
+TEST_F(RebuildTest, WithoutAnyArmyFileTheLineSaysToExtractFirst) {
+  WriteFile("savegame.3", ArrangedSave("h", FourArmies(), "t"));
+  const std::string missing =
+      "army3-1.txt: cannot open: No such file or directory";
+  const std::string first = "run 'vortrane extract 3' first.\n";
+  const struct {
+    Names words;
+    std::string errors;
+  } cases[] = {
+      {{"build", "3"}, missing + "; " + first},
+      {{"build", "--force", "3"}, missing + "; " + first},
+      {{"check", "3"}, missing + "; " + first},
+      {{"install", "3"}, missing + "; savegame.3 is as it was; " + first},
+  };
+  for (const auto& c : cases) {
+    RunResult run = RunToolWith(c.words);
+    EXPECT_EQ(run.exit_code, 1) << c.words[0];
+    EXPECT_EQ(run.errors, c.errors) << c.words[0];
+    EXPECT_EQ(DirectoryNames(), Names{"savegame.3"}) << c.words[0];
+  }
+  WriteFile("ARMY3-2.TXT", ArmyData("second"));
+  for (const auto& c : cases) {
+    const bool install = c.words[0] == "install";
+    EXPECT_EQ(RunToolWith(c.words).errors,
+              missing + (install ? "; savegame.3 is as it was.\n" : "\n"))
+        << c.words[0];
+  }
+}
 
 }  // namespace
 }  // namespace vortrane

@@ -89,6 +89,8 @@ const cases = [
   { name: 'show of more tags than the index holds', args: ['show', '6'], files: { 'savegame.6': manyTags } },
   { name: 'show of a missing save', args: ['show', '7'], files: {} },
   { name: 'show of an empty save', args: ['show', '7'], files: { 'savegame.7': new Uint8Array(0) } },
+  { name: 'show of a savefile in upper case', args: ['show', '5'], files: { 'SAVEGAME.5': sampleSave } },
+  { name: 'show --json of a savefile in upper case', args: ['show', '--json', '5'], files: { 'SAVEGAME.5': sampleSave } },
   { name: 'show --json of the sample save', args: ['show', '--json', '3'], files: { 'savegame.3': sampleSave } },
   { name: 'show --json of tags of every kind', args: ['show', '--json', '4'], files: { 'savegame.4': oddTags } },
   { name: 'show --json of more tags than the index holds', args: ['show', '6', '--json'], files: { 'savegame.6': manyTags } },
@@ -110,6 +112,7 @@ const cases = [
   { name: 'extract of the sample save', args: ['extract', '3'], files: { 'savegame.3': sampleSave } },
   { name: 'extract of five armies', args: ['extract', '2'], files: { 'savegame.2': fiveArmies } },
   { name: 'extract of tags of every kind', args: ['extract', '4'], files: { 'savegame.4': oddTags } },
+  { name: 'extract of three armies', args: ['extract', '7'], files: { 'savegame.7': threeArmies } },
   { name: 'extract over the same army files', args: ['extract', '3'], files: sampleFiles },
   {
     name: 'extract over an edited army file',
@@ -125,6 +128,12 @@ const cases = [
   },
   { name: 'build of five armies', args: ['build', '2'], files: edited('2', fiveArmies, {}) },
   { name: 'build of a save of three armies', args: ['build', '7'], files: edited('7', threeArmies, {}) },
+  { name: 'build before any extraction', args: ['build', '3'], files: { 'savegame.3': sampleSave } },
+  {
+    name: 'build of an army file that mixes UTF-8 with code page 437',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), 'Name=J\x84ger M\xc3\xa4nner\r\n') },
+  },
   {
     name: 'build without an army file',
     args: ['build', '3'],
