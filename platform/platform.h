@@ -30,6 +30,9 @@ ByteString JoinText(std::initializer_list<std::string_view> parts);
 // shows it: the bytes 0x00 to 0x1F and 0x7F stay the control characters
 // they are, each other byte becomes its code page 437 character.
 std::string Cp437TextAsUtf8(std::string_view text);
+// The character the console shows for the code page 437 byte: 0x00 as a
+// blank, the other control bytes and 0x7F as their glyphs (☺ ♥ ♫ … ⌂).
+char16_t Cp437Glyph(std::uint8_t byte);
 
 // --- Console --------------------------------------------------------------
 // Output is code page 437: every byte is shown as its glyph, so no byte of a
