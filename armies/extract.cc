@@ -124,4 +124,12 @@ void ExtractArmies() {
   note.Write("the army files are written");
 }
 
+void ExtractArmyFile(std::uint8_t number) {
+  OriginNote note = OriginNote::Read();
+  for (int position = 0; position < EntryCount; ++position) {
+    if (ArmyTable[position].Number == number) note.Put(ExtractArmy(position));
+  }
+  note.Write("the army file is written");
+}
+
 }  // namespace vortrane
