@@ -1,7 +1,8 @@
 # Bash completion for vortrane: its options and commands, each command's
 # own options and the values of diff's --color, and after a command that
 # takes a save number, the save numbers of the savefiles in the directory
-# it will work in (the one given with -C, where there is one).
+# it will work in (the one given with -C, where there is one); after
+# edit N, the army numbers of savegame.N.
 
 # The save numbers of the savefiles in directory $1, in any letter case.
 _vortrane_save_numbers() {
@@ -17,6 +18,13 @@ _vortrane_save_numbers() {
   done
   eval "$restore_nocase"
   eval "$restore_nullglob"
+}
+
+# The army numbers of savegame.$2 in directory $1, as the program on the
+# line, $3, lists them in its show --json; nothing where it cannot.
+_vortrane_army_numbers() {
+  "$3" -C "$1" show --json -- "$2" 2>/dev/null |
+    sed -n 's/^ *"army": \([0-9][0-9]*\),*$/\1/p'
 }
 
 # Word $1 as the shell will read it, into the variable named $2: quotes and
@@ -59,7 +67,7 @@ _vortrane_matching() {
 _vortrane() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local dir=. command="" operand="" i word
+  local dir=. command="" operand="" army="" i word
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
@@ -73,7 +81,15 @@ _vortrane() {
       # --color=WHEN, split the same way.
       --color) [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i += 2)) ;;
       -*) ;;
-      *) if [[ -z $command ]]; then command=$word; else operand=$word; fi ;;
+      *)
+        if [[ -z $command ]]; then
+          command=$word
+        elif [[ -z $operand ]]; then
+          operand=$word
+        else
+          army=$word
+        fi
+        ;;
     esac
   done
 
@@ -92,7 +108,7 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build install check diff show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract edit build install check diff show list)
     fi
     return
   fi
@@ -113,6 +129,16 @@ _vortrane() {
   case $command in
     extract | build | install | check | diff | show)
       [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+      ;;
+    edit)
+      if [[ -z $operand ]]; then
+        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+      elif [[ -z $army ]]; then
+        local program number
+        _vortrane_dequote "${COMP_WORDS[0]}" program
+        _vortrane_dequote "$operand" number
+        _vortrane_matching "$typed" < <(_vortrane_army_numbers "$dir" "$number" "$program")
+      fi
       ;;
   esac
 }
