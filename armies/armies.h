@@ -171,7 +171,7 @@ void InstallSave(bool forced);
 // there is none, and puts the text in its place only once it passes the
 // checks a build makes of an army file; then warns as a build would. A text
 // that cannot go in is kept beside the army file, and the run ends with
-// the trouble exit code. REQUIRES: `army` from 1 to ArmyCount.
+// exit code 1. REQUIRES: `army` from 1 to ArmyCount.
 void EditArmy(std::uint8_t army);
 
 }  // namespace vortrane

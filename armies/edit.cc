@@ -100,31 +100,34 @@ bool SameAsArmyFile(const Edit& edit, const TakenBack& back) {
 }
 
 // Ends the run with the army file as it was, after `what` and where the
-// player's text is kept, where it is.
-[[noreturn]] void Leave(const Edit& edit, std::string_view what,
+// player's text is kept, where it is. The line is not cut to
+// kMaxTextLength, so that an editor's long command leaves the kept name in
+// it.
+[[noreturn]] void Leave(const Edit& edit, const std::string& what,
                         const ByteString* text) {
   const ByteString kept =
       text != nullptr ? KeepEditedText(*text, edit.name) : ByteString();
   RemoveEditDirectory(edit);
-  WriteWarningLine(JoinText(
-      {what, kept.empty() ? "" : ", and your text is kept as ", kept, "."}));
+  WriteWarningLine(what + (kept.empty() ? "" : ", and your text is kept as ") +
+                   kept + ".");
   EndProgram(1);
 }
 
-ByteString AsItWas(const Edit& edit) {
-  return JoinText({edit.name, " is as it was"});
+std::string AsItWas(const Edit& edit) { return edit.name + " is as it was"; }
+
+// The system's words where it said why, else who named the editor.
+std::string WhyNotStarted(const Edit& edit, const EditorEnd& end) {
+  if (!end.how.empty()) return ": " + end.how;
+  if (edit.editor.variable.empty()) {
+    return ": set VISUAL or EDITOR to the editor you use";
+  }
+  return " that " + edit.editor.variable + " names";
 }
 
 [[noreturn]] void LeaveUnstarted(const Edit& edit, const EditorEnd& end) {
-  const ByteString& command = edit.editor.command;
-  const ByteString why =
-      !end.how.empty() ? JoinText({": ", end.how})
-      : edit.editor.variable.empty()
-          ? ByteString(": set VISUAL or EDITOR to the editor you use")
-          : JoinText({" that ", edit.editor.variable, " names"});
   Leave(edit,
-        JoinText({"Cannot start the editor '", command, "'", why, "; ",
-                  AsItWas(edit)}),
+        "Cannot start the editor '" + edit.editor.command + "'" +
+            WhyNotStarted(edit, end) + "; " + AsItWas(edit),
         nullptr);
 }
 
@@ -135,8 +138,8 @@ ByteString AsItWas(const Edit& edit) {
   const bool differs =
       left && !SameAsArmyFile(edit, TakeBackEditorText(text, edit.army_file));
   Leave(edit,
-        JoinText({"The editor '", edit.editor.command, "' ", end.how, "; ",
-                  AsItWas(edit)}),
+        "The editor '" + edit.editor.command + "' " + end.how + "; " +
+            AsItWas(edit),
         differs ? &text : nullptr);
 }
 

@@ -543,6 +543,17 @@ TEST_F(EditTest, AnEditorThatIsNotThereLeavesTheArmyFile) {
   EXPECT_TRUE(NothingOfTheRunLeft());
 }
 
+// However long the editor's command, the line keeps the kept text's name.
+TEST_F(EditTest, ALongEditorCommandIsNamedWhole) {
+  ExtractedSave();
+  const std::string editor =
+      Editor(kArmy2 + "Gold=5\r\n", 1) + std::string(300, ' ');
+  RunResult run = Edit(editor);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors,
+            "The editor '" + editor + "' ended with status 1; " + kAsItWasKept);
+}
+
 // VISUAL comes first, where it is set and not empty.
 TEST_F(EditTest, VisualBeforeEditor) {
   ExtractedSave();
