@@ -140,6 +140,8 @@ std::optional<LayoutFault> FindLayoutFault(FileHandle save);
 // Writes the data of every valid record to its army file, and notes where
 // each came from; a savefile without a valid record ends the run.
 void ExtractArmies();
+// The same for the one army `number`, and its line of the origin note.
+void ExtractArmyFile(std::uint8_t number);
 // What a build makes of a savefile that leaves the layout it relies on:
 // refuses, or warns and builds by its rules all the same.
 enum class OffLayout { kRefuse, kWarn };
@@ -166,6 +168,12 @@ bool DiffArmies();
 // puts "savegame.x" in its place. With `forced` the build also takes a
 // savefile off the layout, as OffLayout::kWarn.
 void InstallSave(bool forced);
+// Opens army file `army` in the player's editor, writing it first where
+// there is none, and puts the text in its place only once it passes the
+// checks a build makes of an army file; then warns as a build would. A text
+// that cannot go in is kept beside the army file, and the run ends with
+// exit code 1. REQUIRES: `army` from 1 to ArmyCount.
+void EditArmy(std::uint8_t army);
 
 // --- Backups -----------------------------------------------------------------
 // Install keeps the savefile as SaveName.bak, backup 1, then SaveName.2.bak,

@@ -139,4 +139,12 @@ void ExtractArmies() {
   WarnOfRefusedBuild();
 }
 
+void ExtractArmyFile(std::uint8_t number) {
+  OriginNote note = OriginNote::Read();
+  for (int position = 0; position < EntryCount; ++position) {
+    if (ArmyTable[position].Number == number) note.Put(ExtractArmy(position));
+  }
+  note.Write("the army file is written");
+}
+
 }  // namespace vortrane

@@ -19,13 +19,14 @@ constexpr int kUsageExitCode = 2;
 constexpr std::string_view kProgramName = "vortrane";
 constexpr std::string_view kVersionLine = "vortrane " VORTRANE_VERSION;
 constexpr std::string_view kUsageLine =
-    "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]";
+    "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N [K]]";
 constexpr std::string_view kNoCommandLine =
     "Without any word, vortrane asks for the savefile and the mode in its "
     "dialogue.";
 constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kBackupOperand = "K";
+constexpr std::string_view kArmyOperand = "K";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 constexpr std::string_view kNotASaveNumber =
@@ -84,6 +85,8 @@ struct GivenOption {
 struct Request {
   const Command* command = nullptr;
   ByteString save_number;
+  // The word after N of a command that takes a second operand.
+  ByteString second_word;
   // The command's own options given, in the order typed.
   std::vector<GivenOption> command_options;
   ByteString directory;
@@ -125,6 +128,9 @@ struct Command {
   // An operand after N that may be left out, shown in brackets; only
   // restore's K, a backup number.
   std::string_view optional_operand = {};
+  // kArmyOperand where the command takes an army of savegame.N behind N,
+  // else empty.
+  std::string_view second_operand = {};
 };
 
 // Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
@@ -137,12 +143,64 @@ void ChooseColour(std::string_view when) {
   }
 }
 
+[[noreturn]] void FailOnUsage(std::string_view problem);
+
+// The browser starts no editor; the page edits the armies itself.
+constexpr std::string_view kNoEditorHere =
+    "vortrane: edit starts the editor of VISUAL or EDITOR, which the "
+    "browser cannot; edit the armies in the page.";
+constexpr std::string_view kNotAnArmyNumber =
+    "' is not an army number: digits, 1 for the save's first army";
+
+// "4 armies", "1 army", "no army".
+ByteString ArmiesCounted(int count) {
+  if (count == 0) return "no army";
+  return JoinText({std::to_string(count), count == 1 ? " army" : " armies"});
+}
+
+// K against the armies of the save just scanned; its form is checked
+// before the save is named (CheckArmyWord). A number past the armies the
+// index holds counts as one past them, however long.
+void ChooseArmyToEdit(const ByteString& word) {
+  constexpr int kPastEveryArmy = ArmyTableSize + 1;
+  const ByteString digits = TrimBlanks(word);
+  int army = 0;
+  for (const char c : digits) {
+    army = std::min(army * 10 + (c - '0'), kPastEveryArmy);
+  }
+  if (army < 1 || army > ArmyCount) {
+    FailOnUsage(JoinText({"there is no army ", digits, ": ", SaveName,
+                          " holds ", ArmiesCounted(ArmyCount)}));
+  }
+  EditedArmy = static_cast<std::uint8_t>(army);
+}
+
+void RunEdit(const Request& request) {
+  if (!CanStartEditor()) {
+    WriteWarningLine(kNoEditorHere);
+    EndProgram(kUsageExitCode);
+  }
+  RunOnSave([&request] {
+    ChooseArmyToEdit(request.second_word);
+    return Work::kEdit;
+  });
+}
+
 constexpr Command kCommands[] = {
     {"extract",
      kSaveOperand,
      "write every army record of savegame.N to its army file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kExtract; }); }},
+    {"edit",
+     kSaveOperand,
+     "open army K of savegame.N in your editor, and take it back once it "
+     "passes the checks of a build",
+     {},
+     RunEdit,
+     0,
+     {},
+     kArmyOperand},
     {"build", kSaveOperand,
      "write savegame.x from savegame.N and its first four army files",
      kBuildOptions,
@@ -218,13 +276,17 @@ ByteString OptionShown(const CommandOption& option) {
   return JoinText({option.flag, option.values.empty() ? "" : kValueShown});
 }
 
-// A command as the help shows it: "restore N [K]".
+// A command with its operands as the help shows it: "edit N K",
+// "restore N [K]".
 ByteString CommandShown(const Command& command) {
-  if (command.optional_operand.empty()) {
-    return JoinText({command.name, " ", command.operand});
+  ByteString shown = JoinText({command.name, " ", command.operand});
+  if (!command.second_operand.empty()) {
+    shown = JoinText({shown, " ", command.second_operand});
   }
-  return JoinText({command.name, " ", command.operand, " [",
-                   command.optional_operand, "]"});
+  if (!command.optional_operand.empty()) {
+    shown = JoinText({shown, " [", command.optional_operand, "]"});
+  }
+  return shown;
 }
 
 // The help's two tables, each in columns wide enough for its longest entry;
@@ -430,6 +492,7 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     SetTroubleExitCode(request.command->trouble_exit_code);
   }
   bool operand_taken = request.command->operand.empty();
+  bool second_taken = request.command->second_operand.empty();
   bool help_asked = false;
   for (++next; next < words.size(); ++next) {
     const std::string& word = words[next];
@@ -444,6 +507,9 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
       operand_taken = true;
+    } else if (!second_taken) {
+      request.second_word = word;
+      second_taken = true;
     } else if (!request.command->optional_operand.empty() &&
                !request.optional_operand) {
       request.optional_operand = word;
@@ -456,6 +522,9 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   if (help_asked) WriteHelp();
   if (!operand_taken) {
     FailOnUsage(JoinText({request.command->operand, " is required"}));
+  }
+  if (!second_taken) {
+    FailOnUsage(JoinText({request.command->second_operand, " is required"}));
   }
 }
 
@@ -590,6 +659,15 @@ int BackupNumberOf(std::string_view word) {
   return std::stoi(std::string(digits));
 }
 
+// K's form, before the save is scanned for the armies it holds; the whole
+// word counts, trimmed as N is.
+void CheckArmyWord(const Request& request) {
+  const ByteString digits = TrimBlanks(request.second_word);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != digits.npos) {
+    FailOnUsage(Quoted(request.second_word, kNotAnArmyNumber));
+  }
+}
+
 }  // namespace
 
 void RunCommandLine(const std::vector<ByteString>& words) {
@@ -599,6 +677,7 @@ void RunCommandLine(const std::vector<ByteString>& words) {
   if (request.optional_operand) {
     request.backup_number = BackupNumberOf(*request.optional_operand);
   }
+  if (!request.command->second_operand.empty()) CheckArmyWord(request);
   if (request.directory_given) EnterDirectory(request.directory);
   request.command->run(request);
   EndProgram(0);

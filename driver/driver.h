@@ -4,6 +4,7 @@
 #define VORTRANE_DRIVER_DRIVER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace vortrane {
 
 // The save-prompt answer, trimmed.
 extern ByteString SaveNumberText;
+// The army that edit works on, 1 to the armies the save holds; the command
+// line sets it once the save is scanned.
+extern std::uint8_t EditedArmy;
 
 // Runs the whole dialogue and ends the program; never returns.
 [[noreturn]] void RunVortrane();
@@ -36,7 +40,8 @@ enum class Work {
   kShowJson,
   kDiff,
   kInstall,
-  kForcedInstall
+  kForcedInstall,
+  kEdit
 };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with

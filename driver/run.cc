@@ -10,6 +10,7 @@
 namespace vortrane {
 
 ByteString SaveNumberText;
+std::uint8_t EditedArmy = 0;
 
 namespace {
 
@@ -33,7 +34,7 @@ void AllocateWorkBuffer() {
 bool WritesFiles(Work work) {
   return work == Work::kExtract || work == Work::kBuild ||
          work == Work::kForcedBuild || work == Work::kInstall ||
-         work == Work::kForcedInstall;
+         work == Work::kForcedInstall || work == Work::kEdit;
 }
 
 // Returns the exit code of the work done.
@@ -69,6 +70,9 @@ int DoWork(Work work) {
       break;
     case Work::kForcedInstall:
       InstallSave(true);
+      break;
+    case Work::kEdit:
+      EditArmy(EditedArmy);
       break;
   }
   return 0;

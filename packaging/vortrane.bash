@@ -2,7 +2,8 @@
 # own options and the values of diff's --color, and after a command that
 # takes a save number, the save numbers of the savefiles in the directory
 # it will work in (the one given with -C, where there is one); after
-# restore N, the numbers of the backups of savegame.N there.
+# restore N, the numbers of the backups of savegame.N there; after
+# edit N, the army numbers of savegame.N.
 
 # The save numbers of the savefiles in directory $1, in any letter case.
 _vortrane_save_numbers() {
@@ -41,6 +42,13 @@ _vortrane_backup_numbers() {
   done
   eval "$restore_nocase"
   eval "$restore_nullglob"
+}
+
+# The army numbers of savegame.$2 in directory $1, as the program on the
+# line, $3, lists them in its show --json; nothing where it cannot.
+_vortrane_army_numbers() {
+  "$3" -C "$1" show --json -- "$2" 2>/dev/null |
+    sed -n 's/^ *"army": \([0-9][0-9]*\),*$/\1/p'
 }
 
 # Word $1 as the shell will read it, into the variable named $2: quotes and
@@ -83,7 +91,7 @@ _vortrane_matching() {
 _vortrane() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local dir=. command="" operand="" backup="" i word
+  local dir=. command="" operand="" second="" i word
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
@@ -103,7 +111,7 @@ _vortrane() {
         elif [[ -z $operand ]]; then
           operand=$word
         else
-          backup=$word
+          second=$word
         fi
         ;;
     esac
@@ -124,7 +132,7 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build install check diff show list restore)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract edit build install check diff show list restore)
     fi
     return
   fi
@@ -146,10 +154,20 @@ _vortrane() {
     extract | build | install | check | diff | show | restore)
       if [[ -z $operand ]]; then
         _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
-      elif [[ $command == restore && -z $backup ]]; then
+      elif [[ $command == restore && -z $second ]]; then
         local number
         _vortrane_dequote "$operand" number
         _vortrane_matching "$typed" < <(_vortrane_backup_numbers "$dir" "$number")
+      fi
+      ;;
+    edit)
+      if [[ -z $operand ]]; then
+        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+      elif [[ -z $second ]]; then
+        local program number
+        _vortrane_dequote "${COMP_WORDS[0]}" program
+        _vortrane_dequote "$operand" number
+        _vortrane_matching "$typed" < <(_vortrane_army_numbers "$dir" "$number" "$program")
       fi
       ;;
   esac

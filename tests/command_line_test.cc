@@ -591,10 +591,10 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.output.rfind(
-                  "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
+                  "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N [K]]\n", 0),
               0u);
     for (const char* line :
-         {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
+         {"\n  extract N  ", "\n  edit N K  ", "\n  check N  ", "\n  diff N  ",
           "\n  restore N [K]  ", "\n  -C DIR, --directory DIR  ",
           "\n  -h, --help  ", "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The bash completion, word by word: commands, options, directories after
 # -C, the save numbers of the directory the command will work in, and the
-# backup numbers of a save after restore.
-# Usage: completion_test.sh COMPLETION_FILE
+# backup numbers of a save after restore, and army numbers after edit N.
+# Where the program is given, its help's commands are those completed.
+# Usage: completion_test.sh COMPLETION_FILE [VORTRANE]
 set -u
 completion_file=$(realpath "$1")
+program=${2:+$(realpath "$2")}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -48,8 +50,14 @@ expect() {
   fi
 }
 
-expect "build check diff extract install list restore show" vortrane ""
+expect "build check diff edit extract install list restore show" vortrane ""
+if [[ -n $program ]]; then
+  commands=$("$program" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' |
+    LC_ALL=C sort | paste -sd' ')
+  expect "$commands" vortrane ""
+fi
 expect "check" vortrane ch
+expect "edit extract" vortrane e
 expect "install" vortrane i
 expect "restore" vortrane r
 expect "--directory --help --version -C -h" vortrane -
@@ -113,8 +121,33 @@ expect "two words" vortrane --directory = tw
 expect "two words" vortrane -C "'tw"
 expect "sub dir" vortrane -C 'sub\ '
 expect "saves/inner" vortrane -C saves/
-expect "build check diff extract install list restore show" vortrane -C saves ""
+expect "build check diff edit extract install list restore show" vortrane -C saves ""
 expect "" vortrane -C nowhere extract ""
+# After edit N, the armies that the program on the line lists in its
+# show --json for that save in that directory; here a stand-in, which notes
+# the words it was given.
+vortrane() {
+  local IFS=" "
+  echo "$*" >> asked
+  [[ $* == "-C saves show --json -- 7" || $* == "-C . show --json -- 3" ]] ||
+    return 1
+  printf '{\n  "tags": [\n    {\n      "army": 1,\n      "reason": null\n'
+  printf '    },\n    {\n      "army": null,\n      "reason": "digit not 1-8"\n'
+  printf '    },\n    {\n      "army": 2,\n      "reason": null\n    },\n'
+  printf '    {\n      "army": 12,\n      "reason": null\n    }\n  ]\n}\n'
+}
+expect "+4 12 3" vortrane edit ""
+expect "1 12 2" vortrane edit 3 ""
+expect "1 12" vortrane edit 3 1
+expect "1 12 2" vortrane -C saves edit 7 ""
+if [[ $(tail -n 1 asked) != "-C saves show --json -- 7" ]]; then
+  echo "the armies were asked for as [$(tail -n 1 asked)]"
+  failures=$((failures + 1))
+fi
+expect "" vortrane edit 5 ""
+expect "" vortrane edit 3 2 ""
+expect "" vortrane edit --
+unset -f vortrane
 # The shell's own settings are as they were.
 if shopt -q nocaseglob || shopt -q nullglob; then
   echo "the completion left nocaseglob or nullglob set"

@@ -254,6 +254,8 @@ const cases = [
     files: Object.fromEntries(Object.entries(sampleFiles).filter(([name]) => name !== 'army3-3.txt')),
   },
   { name: 'build of an empty save', args: ['build', '3'], files: { ...sampleFiles, 'savegame.3': new Uint8Array(0) } },
+  { name: 'edit without its army number', args: ['edit', '3'], files: sampleFiles },
+  { name: 'edit of an army number that is none', args: ['edit', '3', 'x2'], files: sampleFiles },
 ];
 
 let tool;
@@ -269,6 +271,20 @@ describe('run() gives what the native tool gives', () => {
       assertSameRun(await tool.run(testCase.args, testCase.files), expected);
     });
   }
+});
+
+// The page edits the armies itself; the module starts no editor.
+describe('edit in the browser', () => {
+  test('gives one line and exit code 2, and writes nothing', async () => {
+    const run = await tool.run(['edit', '3', '1'], sampleFiles);
+    assert.equal(run.exitCode, 2);
+    assert.equal(run.stdout, '');
+    assert.equal(
+      run.stderr,
+      'vortrane: edit starts the editor of VISUAL or EDITOR, which the browser cannot; edit the armies in the page.\n',
+    );
+    assert.deepEqual(sortedFiles(run.files), sortedFiles(sampleFiles));
+  });
 });
 
 describe('each run starts from the program state at start', () => {
