@@ -5,9 +5,11 @@
 # restore N, the numbers of the backups of savegame.N there; after
 # edit N, the army numbers of savegame.N.
 
-# The save numbers of the savefiles in directory $1, in any letter case.
+# The save numbers of the savefiles in directory $1, in any letter case:
+# only names whose ending is a save number's form, so that savegame.x and
+# the backups are not offered.
 _vortrane_save_numbers() {
-  local dir=$1 path name
+  local dir=$1 path name number
   local restore_nocase restore_nullglob
   restore_nocase=$(shopt -p nocaseglob)
   restore_nullglob=$(shopt -p nullglob)
@@ -15,7 +17,9 @@ _vortrane_save_numbers() {
   for path in "$dir"/savegame.*; do
     [[ -f $path ]] || continue
     name=${path##*/}
-    printf '%s\n' "${name#*.}"
+    number=${name#*.}
+    [[ $number =~ ^[+-]?([0-9]+|\$[0-9A-Fa-f]+)$ ]] || continue
+    printf '%s\n' "$number"
   done
   eval "$restore_nocase"
   eval "$restore_nullglob"

@@ -12,7 +12,10 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 mkdir -p saves saves/inner savegame.dir "two words" "sub dir"
 touch savegame.3 SAVEGAME.12 savegame.+4 army3-1.txt saves/savegame.7 'saves/Savegame.$1f'
-touch "sub dir/savegame.a b" "sub dir/savegame.5"
+# Savefiles whose endings are no save numbers: a build and backups.
+touch savegame.x savegame.3.bak savegame.5.bak
+touch "sub dir/savegame.a b" "sub dir/savegame.5" 'sub dir/savegame.$5e'
+
 # Backups beside their saves, and names that are none: a number with a
 # leading zero, .1.bak, no number, a link, a directory.
 mkdir backups backups/savegame.3.6.bak
@@ -100,11 +103,11 @@ expect '\$1f' vortrane --directory saves check '$'
 expect '\$1f' vortrane --directory saves check "'\$"
 expect '7 \$1f' vortrane --directory = saves build ""
 # The directory of -C as the shell will read it.
-expect '5 a\ b' vortrane -C "'sub dir'" show ""
-expect 'a\ b' vortrane -C '"sub dir"' show a
-expect '5 a\ b' vortrane -C 'sub\ dir' build ""
-expect '5 a\ b' vortrane '--directory=sub\ dir' check ""
-expect '5 a\ b' vortrane --directory = "sub' 'dir" extract ""
+expect '5 \$5e' vortrane -C "'sub dir'" show ""
+expect '\$5e' vortrane -C '"sub dir"' show '$'
+expect '5 \$5e' vortrane -C 'sub\ dir' build ""
+expect '5 \$5e' vortrane '--directory=sub\ dir' check ""
+expect '5 \$5e' vortrane --directory = "sub' 'dir" extract ""
 expect "" vortrane -C '$(touch ran)' show ""
 if [[ -e ran ]]; then
   echo "the completion ran a command from the line"
