@@ -144,8 +144,15 @@ async function settle(page) {
   await page.waitForFunction(() => document.body.dataset.pending === undefined || document.body.dataset.checked === document.body.dataset.pending);
 }
 
+// The notes beside each army, without the words of a button beside them.
 async function notesOf(page) {
-  return page.evaluate(() => [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent));
+  return page.evaluate(() =>
+    [1, 2, 3, 4].map((n) =>
+      Array.from(document.getElementById(`army-${n}-notes`).querySelectorAll('li'), (note) =>
+        Array.from(note.childNodes, (part) => (part.nodeName === 'BUTTON' ? '' : part.textContent)).join('').trim(),
+      ).join(''),
+    ),
+  );
 }
 
 async function buildOffered(page) {
@@ -782,7 +789,8 @@ describe('feedback in view', () => {
       await reload();
       if (!keptWhole) {
         assert.deepEqual(await editorTexts(tab.page), ['', '', '', ''], what);
-        assert.match(await outcome(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        assert.match(await offer(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        assert.equal(await outcome(tab), '', `${what}: said once in the bar`);
         // Opening the save again and reloading before the edits are put
         // back leaves them waiting.
         await openSave(tab, name, content);
@@ -801,7 +809,7 @@ describe('feedback in view', () => {
       tab.answerDialogs(true);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), extracted, `${what}: reverted`);
-      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it, and lose its edits?'), what);
+      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it? Undo in its editor brings the edits back.'), what);
       assert.equal(await tab.page.$eval('#army-2-revert', (button) => button.hidden), true, what);
       await tab.finish();
     }
@@ -979,10 +987,16 @@ describe('the page, as a new player tries it', () => {
   });
 
   test('takes a save number as the tool does, and says in its own words why it refuses one', async () => {
+    const advice = 'Type the number of this save under Save number\\.$';
     const cases = [
-      { name: 'savegame.3', typed: '3 ', opens: true },
-      { name: 'savegame.3', typed: '\t3', opens: true },
-      { name: 'savegame.x', refusal: /The name savegame\.x gives no save number/ },
+      { name: 'savegame.3', typed: '3 ', opens: /^Opened savegame\.3: 4 armies/ },
+      { name: 'savegame.3', typed: '\t3', opens: /^Opened savegame\.3: / },
+      // A second download, as Chromium and Firefox name it.
+      { name: 'savegame (1).3', opens: /^Opened savegame \(1\)\.3 as savegame\.3: 4 armies/ },
+      { name: 'savegame(2).3', opens: /^Opened savegame\(2\)\.3 as savegame\.3: / },
+      { name: 'savegame.x', refusal: new RegExp(`^savegame\\.x is a build, made from army files to be copied over a save, not a save the game wrote\\. ${advice}`) },
+      { name: 'savegame.3.2.bak', refusal: new RegExp(`^savegame\\.3\\.2\\.bak is a backup of savegame\\.3, kept when another save was put in its place\\. ${advice}`) },
+      { name: 'savegame.old', refusal: new RegExp(`^The name savegame\\.old gives no save number \\(\u201Cold\u201D is not one\\): .* ${advice}`) },
       { name: 'savegame.3', typed: '\u20AC', refusal: /\u201C\u20AC\u201D is not a save number: a save number is digits/ },
       { name: 'savegame.3', typed: 'x', refusal: /\u201Cx\u201D is not a save number/ },
     ];
@@ -993,6 +1007,7 @@ describe('the page, as a new player tries it', () => {
       if (typed !== undefined) await typeSaveNumber(tab, typed);
       const state = await shownState(tab.page);
       if (opens) {
+        assert.match(state.outcome, opens, what);
         assert.equal(state.catalogueName, 'savegame.3', what);
         assert.equal((await editorTexts(tab.page))[2], shownText(asText(sampleArmies['army3-3.txt'])), what);
         assert.ok(state.buildOffered && state.extractOffered, what);
@@ -1024,7 +1039,7 @@ describe('the page, as a new player tries it', () => {
     const state = await shownState(tab.page);
     assert.match(state.messages, /savegame\.4 holds no army records/);
     assert.ok(!state.buildOffered && !state.extractOffered);
-    const titles = await tab.page.$$eval('#map-picture title', (tips) => tips.map((tip) => tip.textContent));
+    const titles = await tab.page.$$eval('#map-picture [aria-label]', (parts) => parts.map((part) => part.getAttribute('aria-label')));
     assert.ok(titles.length > 0 && titles.every((title) => !title.includes('between the records')), titles.join('; '));
     await tab.finish();
   });
