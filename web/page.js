@@ -185,17 +185,14 @@
 
   // The check stops at the first army file it refuses; that file is then
   // checked no further, so that a refusal of each army stands beside it.
+  // An army that cannot be written is checked as extracted, so that what
+  // the tool says of the others still stands beside them.
   async function checkArmies(run) {
     keepEdits();
     if (armies.all.size === 0) return;
     const edited = armies.editedFiles();
-    if (edited.problems.length > 0) {
-      const why = `Army ${edited.problems[0].number} cannot be written as it stands, so neither a build nor the ZIP is offered: see beside it.`;
-      setOffers(false, false, why);
-      await showChanges(run);
-      return;
-    }
     const files = { ...noteFiles(), ...edited.files };
+    for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
     const entries = [];
     let passed = false;
     for (let runs = 0; runs <= kEditedArmies && !passed; ++runs) {
@@ -211,7 +208,11 @@
     armies.clearRunNotes();
     const rest = armies.noteBeside(entries);
     const refusal = entries.find((entry) => entry.kind === 'refusal');
-    setOffers(passed && !refusal, true, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
+    if (edited.problems.length > 0) {
+      setOffers(false, false, `Army ${edited.problems[0].number} cannot be written as it stands, so neither a build nor the ZIP is offered: see beside it.`);
+    } else {
+      setOffers(passed && !refusal, true, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
+    }
     await showChanges(run);
   }
 

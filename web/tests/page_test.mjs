@@ -67,7 +67,9 @@ let pageCount = 0;
 // A fresh tab on the page, with every request outside the allowed schemes
 // (and the origin of the server that serves the page, where one does)
 // recorded and refused, and downloads going to a directory of its own.
-async function openPage(url = pathToFileURL(pagePath).href) {
+// `beforeStart`, where given, acts on the page while its first script is
+// held back, before any of the page's scripts has run.
+async function openPage(url = pathToFileURL(pagePath).href, { beforeStart } = {}) {
   const page = await browser.newPage();
   const downloads = join(work, `downloads-${++pageCount}`);
   const session = await page.createCDPSession();
@@ -82,10 +84,16 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   const foreign = [];
   const errors = [];
+  let heldBack = null;
+  const held = new Promise((resolve) => {
+    heldBack = resolve;
+  });
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const asked = new URL(request.url());
-    if (kAllowedSchemes.has(asked.protocol) || asked.origin === new URL(url).origin) {
+    if (beforeStart && asked.pathname.endsWith('/vortrane-worker.js')) {
+      heldBack(request);
+    } else if (kAllowedSchemes.has(asked.protocol) || asked.origin === new URL(url).origin) {
       request.continue();
     } else {
       foreign.push(request.url());
@@ -102,7 +110,14 @@ async function openPage(url = pathToFileURL(pagePath).href) {
     dialogAnswer ? dialog.accept() : dialog.dismiss();
   });
   await page.setViewport({ width: 1100, height: 1300 });
-  await page.goto(url);
+  const going = page.goto(url);
+  if (beforeStart) {
+    const request = await held;
+    await page.waitForSelector('#savefile');
+    await beforeStart(page);
+    await request.continue();
+  }
+  await going;
   await page.waitForSelector('body[data-ready]');
   return {
     page,
@@ -698,6 +713,9 @@ describe('feedback in view', () => {
       const shown = (await notesOf(tab.page))[1];
       for (const note of notes) assert.match(shown, note, what);
       for (const note of absent) assert.doesNotMatch(shown, note, what);
+      // Only a file loaded was saved in another code page, and can be converted.
+      const buttons = await tab.page.$$eval('#army-2-notes button', (found) => found.map((button) => button.textContent));
+      assert.deepEqual(buttons, file ? ["Convert the changed lines from Windows' ANSI code page"] : [], what);
       await tab.finish();
     }
   });
@@ -1341,5 +1359,242 @@ describe('keys in an army of mixed line ends', () => {
       }
       await tab.finish();
     }
+  });
+});
+
+// The lines of the last run under Messages, reports and warnings apart.
+async function messageLines(page) {
+  return page.$$eval('#messages span', (lines) => ({
+    reports: lines.filter((line) => line.className === '').map((line) => line.textContent),
+    warnings: lines.filter((line) => line.className !== '').map((line) => line.textContent),
+  }));
+}
+
+// The lines of a native run, reports and warnings apart.
+function nativeLines(run) {
+  const lines = (output) => output.split('\n').filter((line) => line !== '');
+  return { reports: lines(run.stdout), warnings: lines(run.stderr) };
+}
+
+describe("the player's loop", () => {
+  // Open, edit, build, copy savegame.x over the save, open it again with
+  // the files of the ZIP, edit again and build: in the page as with the
+  // native tool. A ZIP from before the build holds files older than the
+  // save built, and rightly warns.
+  const cases = [
+    { what: 'the ZIP after the build', warns: false },
+    { what: 'the ZIP after the build and a reload', reload: true, warns: false },
+    { what: 'a ZIP from before the build', zipFirst: true, warns: true },
+  ];
+  test('gives the lines the native loop gives', async () => {
+    const firstEdit = 'Gold=250';
+    const secondEdit = 'Gold=300';
+    for (const { what, zipFirst = false, reload = false, warns } of cases) {
+      let files = runNative(['extract', '5'], { 'savegame.5': sampleSave }).files;
+      files['army5-1.txt'] = bytes(files['army5-1.txt'], `${firstEdit}\r\n`);
+      const zipped = zipFirst ? armyFiles(files) : null;
+      const built = runNative(['build', '5'], files);
+      files = { ...built.files, ...zipped, 'savegame.5': built.files['savegame.x'] };
+      delete files['savegame.x'];
+      const copied = armyFiles(files);
+      files['army5-1.txt'] = bytes(files['army5-1.txt'], `${secondEdit}\r\n`);
+      const again = runNative(['build', '5'], files);
+      assert.equal(again.stderr.includes('Warning:'), warns, `${what}: the native loop`);
+
+      const tab = await openPage();
+      await openSave(tab, 'savegame.5', sampleSave);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.type(firstEdit);
+      await tab.page.keyboard.press('Enter');
+      const downloadZip = async () => {
+        await press(tab, 'extract');
+        return unpack(await waitForDownload(tab, 'savegame.5-armies.zip'));
+      };
+      const zip = zipFirst ? await downloadZip() : null;
+      await press(tab, 'build');
+      const save = await waitForDownload(tab, 'savegame.x');
+      assert.deepEqual(save, built.files['savegame.x'], what);
+      if (reload) {
+        await tab.page.reload();
+        await tab.page.waitForSelector('body[data-ready]');
+      }
+      const files5 = zip ?? (await downloadZip());
+      assert.deepEqual(files5, copied, `${what}: the ZIP holds what the native tool leaves`);
+
+      rmSync(join(tab.downloads, 'savegame.x'));
+      tab.completed.delete('savegame.x');
+      await dropFiles(tab, 'body', [{ name: 'savegame.5', content: save }, ...Object.entries(files5).map(([name, content]) => ({ name, content }))]);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.type(secondEdit);
+      await tab.page.keyboard.press('Enter');
+      await settle(tab.page);
+      assert.equal((await notesOf(tab.page))[0] !== '', warns, `${what}: a warning beside army 1 before the build`);
+      await press(tab, 'build');
+      assert.deepEqual(await waitForDownload(tab, 'savegame.x'), again.files['savegame.x'], what);
+      assert.deepEqual(await messageLines(tab.page), nativeLines(again), what);
+      await tab.finish();
+    }
+  });
+});
+
+describe('repairs in one click', () => {
+  // Army 1 holds code page 437's ä (84) on its second line and the signs
+  // ├ñ (C3 A4), which look like UTF-8, on its third.
+  const army = '[MERCANARIES]\r\nName=M\x84nner\r\nMotto=\xC3\xA4\r\nGold=5\r\n';
+  const save = arrangedSave(head('Repairs', 1), [bytes(army), ...dosArmies(3)], 'TAIL');
+  const utf8 = (shown) => Buffer.from(shown, 'utf8').toString('latin1');
+  const cases = [
+    {
+      // An editor opened it as UTF-8: the lone 84 became U+FFFD, and ├ñ,
+      // read as ä, stayed C3 A4; then a line was added.
+      from: 'UTF-8',
+      file: `[MERCANARIES]\r\nName=M${utf8('\uFFFD')}nner\r\nMotto=\xC3\xA4\r\nGold=5\r\nUnit=J${utf8('ä')}ger ${utf8('€')}\r\n`,
+      repaired: `[MERCANARIES]\r\nName=M${utf8('\uFFFD')}nner\r\nMotto=\xC3\xA4\r\nGold=5\r\nUnit=J\x84ger ${utf8('€')}\r\n`,
+      lines: [
+        /^Converted 1 line of army 1 from UTF-8 into code page 437\.$/,
+        /^Army 1, line 2: \u201C\uFFFD\u201D \(U\+FFFD\) stands where the editor that saved the file lost a letter it could not read: type that letter again\.$/,
+        /^Army 1, line 5: \u201C\u20AC\u201D \(U\+20AC\) is not a character of code page 437, so it stays as the file had it: change it before building\.$/,
+      ],
+    },
+    {
+      // Notepad kept the 84 it read as „, and wrote ä as E4 and € as 80 on
+      // the line added.
+      from: "Windows' ANSI code page",
+      file: `${army}Unit=J\xE4ger 5\x80\r\n`,
+      repaired: `${army}Unit=J\x84ger 5\x80\r\n`,
+      lines: [/^Converted 1 line of army 1 from Windows' ANSI code page into code page 437\.$/, /^Army 1, line 5: \u201C\u20AC\u201D \(U\+20AC\) is not a character/],
+    },
+  ];
+  test('convert the changed lines of a file loaded, as one undo step, and the warning goes', async () => {
+    for (const { from, file, repaired, lines } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', save);
+      await dropFiles(tab, 'body', [{ name: 'army3-1.txt', content: bytes(file) }]);
+      const loaded = (await editorTexts(tab.page))[0];
+      const button = await tab.page.$('#army-1-notes li.warning button');
+      assert.equal(await button?.evaluate((shown) => shown.textContent), `Convert the changed lines from ${from}`, from);
+      await button.click();
+      await settle(tab.page);
+      const shown = await shownState(tab.page);
+      assert.equal(shown.notes[0], '', `${from}: the warning is gone`);
+      const said = (await messageLines(tab.page)).reports.concat((await messageLines(tab.page)).warnings);
+      assert.equal(said.length, lines.length, said.join('\n'));
+      lines.forEach((line, at) => assert.match(said[at], line, from));
+      assert.match(shown.outcome, new RegExp(`^Converted 1 line .* \\(and ${lines.length - 1} more lines? under Messages\\)$`), from);
+      const converted = (await editorTexts(tab.page))[0];
+      await tab.page.focus('#army-1');
+      await undoPresses(tab.page, 'Control+KeyZ', 1);
+      assert.equal((await editorTexts(tab.page))[0], loaded, `${from}: undone in one step`);
+      await undoPresses(tab.page, 'Control+Shift+KeyZ', 1);
+      assert.equal((await editorTexts(tab.page))[0], converted, `${from}: done again`);
+      await assertBuildsAsNative(tab, 'savegame.3', save, { 'army3-1.txt': bytes(repaired) }, from);
+      await tab.finish();
+    }
+  });
+});
+
+describe('the page, start to reload', () => {
+  test('opens a savefile chosen before the page has started', async () => {
+    const tab = await openPage(undefined, {
+      beforeStart: async (page) => (await page.$('#savefile')).uploadFile(fileIn('savegame.3', sampleSave)),
+    });
+    await tab.page.waitForFunction(() => Number(document.body.dataset.done || 0) > 0);
+    await settle(tab.page);
+    const state = await shownState(tab.page);
+    assert.match(state.outcome, /^Opened savegame\.3: 4 armies/);
+    assert.equal((await editorTexts(tab.page))[0], shownText(asText(sampleArmies['army3-1.txt'])));
+    assert.equal(await tab.page.$eval('#savefile', (input) => input.value), '', 'the chooser is empty after reading');
+    await tab.finish();
+  });
+
+  test('brings a save opened without edits back after a reload, with the note of its last build', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    for (const { what, name, content, keptWhole } of [
+      { what: 'a small save', name: 'savegame.3', content: sampleSave, keptWhole: true },
+      { what: 'a save too large to keep', name: 'savegame.9', content: large, keptWhole: false },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, name, content);
+      const opened = await editorTexts(tab.page);
+      await press(tab, 'build');
+      await waitForDownload(tab, 'savegame.x');
+      await tab.page.reload();
+      await tab.page.waitForSelector('body[data-ready]');
+      const offer = () => tab.page.evaluate(() => ({
+        text: document.getElementById('restore').hidden ? null : document.getElementById('restore-text').textContent,
+        buttons: ['restore-button', 'restore-forget'].filter((id) => !document.getElementById(id).hidden),
+        outcome: document.getElementById('outcome').textContent,
+      }));
+      if (!keptWhole) {
+        const before = await offer();
+        assert.deepEqual(before, { text: `This tab had ${name} open before it was reloaded: open ${name} again to go on.`, buttons: [], outcome: '' }, what);
+        await openSave(tab, name, content);
+      }
+      await settle(tab.page);
+      assert.deepEqual(await editorTexts(tab.page), opened, what);
+      assert.equal((await offer()).text, null, `${what}: nothing left to offer`);
+      await press(tab, 'extract');
+      const zip = unpack(await waitForDownload(tab, `${name}-armies.zip`));
+      const number = name.slice('savegame.'.length);
+      const native = runNative(['build', number], runNative(['extract', number], { [name]: content }).files);
+      assert.deepEqual(zip[`army${number}-origin.txt`], native.files[`army${number}-origin.txt`], `${what}: the note of the build`);
+      await tab.finish();
+    }
+  });
+});
+
+describe('what stands beside the armies', () => {
+  test('offers no ZIP while an army holds a character it cannot write, and marks that line under Changes', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    await placeCaret(tab.page, 2, 'Home');
+    await pressKeys(tab.page, ['ArrowDown', 'End']);
+    await tab.page.keyboard.type('\u20AC');
+    await settle(tab.page);
+    const state = await shownState(tab.page);
+    assert.ok(!state.extractOffered && !state.buildOffered);
+    assert.equal(state.buildReason, 'Army 2 cannot be written as it stands, so neither a build nor the ZIP is offered: see beside it.');
+    await tab.done(() => tab.page.click('#army-2-changes summary'));
+    const diff = () => tab.page.$$eval('#army-2-diff > span', (lines) => lines.map((line) => [line.className, line.textContent]));
+    assert.deepEqual(await diff(), [
+      ['header', '--- savegame.3 army 2'],
+      ['header', '+++ army3-2.txt'],
+      ['hunk', '@@ -1,4 +1,4 @@'],
+      ['', ' [MERCANARIES]'],
+      ['removed', '-Name=Black Avengers'],
+      ['added unwritable', '+Name=Black Avengers\u20AC \u2190 a character the army cannot hold'],
+      ['', ' Leader=Hedda'],
+      ['', ' Unit=Knights\t6\t95'],
+    ]);
+    await tab.page.focus('#army-2');
+    await tab.page.keyboard.press('Backspace');
+    await settle(tab.page);
+    assert.ok((await shownState(tab.page)).extractOffered, 'the ZIP offered again');
+    assert.deepEqual(await diff(), [['', 'No changes: this is the army as the save holds it.']]);
+    await tab.finish();
+  });
+
+  test('shows no Changes under empty editors, wraps a refusal under Changes at 420 px, and names each part of the map once', async () => {
+    const tab = await openPage();
+    const disclosed = () => tab.page.$$eval('details.changes', (shown) => shown.map((details) => !details.hidden));
+    assert.deepEqual(await disclosed(), [false, false, false, false], 'before a save is open');
+    await tab.page.setViewport({ width: 420, height: 900 });
+    await openSave(tab, 'savegame.3', sampleSave);
+    assert.deepEqual(await disclosed(), [true, true, true, true]);
+    const parts = await tab.page.$$eval('#map-picture [tabindex]', (found) =>
+      found.map((part) => ({ named: part.getAttribute('aria-label') !== '', described: part.querySelector('title, desc') !== null })),
+    );
+    assert.ok(parts.length > 0 && parts.every((part) => part.named && !part.described), JSON.stringify(parts));
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.sendCharacter('A'.repeat(70000));
+    await settle(tab.page);
+    await tab.done(() => tab.page.click('#army-2-changes summary'));
+    const refusal = await tab.page.$eval('#army-2-diff', (view) => ({
+      text: view.textContent,
+      overflows: view.scrollWidth > view.clientWidth,
+    }));
+    assert.equal(refusal.text, 'The changes show once the army can be written: see beside it.');
+    assert.ok(!refusal.overflows, 'the refusal wraps');
+    await tab.finish();
   });
 });
