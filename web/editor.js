@@ -83,6 +83,9 @@
     // How the last key moved the caret: 'right', 'end' for Shift+End, or
     // 'back' for any other key and for a click.
     let moving = 'back';
+    // Set while the text area deletes a word or a line from a caret, a
+    // range it alone knows, so that half a CR LF left beside it goes too.
+    let wholePairs = false;
     const marked = () => armyOf()?.view?.marked === true;
 
     const record = (kind, state) => {
@@ -185,7 +188,10 @@
       const kind = kindOf(event.inputType);
       if (event.inputType.startsWith('delete')) {
         const range = start === end ? deletedRange(event.inputType, start) : null;
-        if (!range) return;
+        if (!range) {
+          wholePairs = start === end;
+          return;
+        }
         const [from, to] = text.guardRange(value, range[0], range[1]);
         if (from === range[0] && to === range[1]) return;
         event.preventDefault();
@@ -213,9 +219,25 @@
       else plainInput(event);
     });
 
+    // The half of a CR LF that a deletion of the text area left goes with
+    // the rest, in the same step.
+    const takeWholePairs = () => {
+      const before = armyOf()?.history?.text;
+      const value = box.value;
+      if (before === undefined) return;
+      const { at, removed, inserted } = undo.changeBetween(before, value, box.selectionEnd);
+      if (inserted !== '' || removed === '') return;
+      const from = removed.startsWith('\n') && value[at - 1] === text.kReturnMark ? at - 1 : at;
+      const to = removed.endsWith(text.kReturnMark) && value[at] === '\n' ? at + 1 : at;
+      if (from !== to) box.setRangeText('', from, to, 'end');
+    };
+
     // The text area's own edits, which it made as the player typed.
     box.addEventListener('input', (event) => {
-      if (!editing) record(kindOf(event.inputType));
+      if (editing) return;
+      if (wholePairs) takeWholePairs();
+      wholePairs = false;
+      record(kindOf(event.inputType));
     });
 
     // A paste goes in with the line ends the army's text uses.

@@ -823,6 +823,9 @@ describe('feedback in view', () => {
       await settle(tab.page);
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: after the reload`);
       assert.equal(await outcome(tab), `Put back the edits of ${name} that this tab kept.`, what);
+      await tab.page.focus('#army-2');
+      await undoPresses(tab.page, 'Control+KeyZ', 2);
+      assert.deepEqual(await editorTexts(tab.page), edited, `${what}: undo goes back no further than the edits put back`);
       tab.answerDialogs(false);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: a revert turned down`);
@@ -1338,6 +1341,9 @@ describe('keys in an army of mixed line ends', () => {
     // A caret beside a line end deletes the CR LF whole.
     { keys: ['Control+Home', 'End', 'Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
     { keys: ['Control+Home', 'ArrowDown', 'Backspace'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    // So does a deletion by a word, whose end the text area alone knows.
+    { keys: ['Control+Home', 'ArrowDown', 'Control+Backspace'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'Control+Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
     // A selection is what is selected: the mark alone is the CR.
     { keys: ['Control+Home', 'End', 'Shift+ArrowRight', 'Backspace'], army: '[MERCANARIES]\nName=Mixed\nGold=5\r\n' },
     { keys: ['Control+Home', 'End', 'Shift+ArrowRight', 'Shift+ArrowRight', 'Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },

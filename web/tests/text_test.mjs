@@ -104,6 +104,21 @@ describe('an army through its editor', () => {
     assert.equal(written(`A\x1a\r\n`, `A${glyph(0x1a)}${glyph(0x1a)}\n`), 'A\x1a\x1a\r\n');
   });
 
+  test('writes stand-in bytes for the characters it refuses where asked, and names the lines that hold them', () => {
+    const standIn = Uint8Array.of(0x00, 0xff);
+    const cases = [
+      { edited: 'A\n\u20AC\nB\u20AC\u20AC\nC', written: 'A\r\n\x00\xFF\r\nB\x00\xFF\x00\xFF\r\nC', lines: [2, 3] },
+      { edited: `A${glyph(0x1a)}\n\u{1F600}`, written: 'A\x00\xFF\r\n\x00\xFF', lines: [1, 2] },
+      { edited: 'A\nB', written: 'A\r\nB', lines: [] },
+    ];
+    for (const { edited, written: expected, lines } of cases) {
+      const encoded = view('A\r\n').encode(edited, standIn);
+      assert.equal(latin1(encoded.bytes), expected, JSON.stringify(edited));
+      assert.deepEqual(encoded.lines, lines, JSON.stringify(edited));
+      assert.equal(view('A\r\n').encode(edited).bytes === null, lines.length > 0, `${JSON.stringify(edited)}: without stand-ins`);
+    }
+  });
+
   test('names every refused character in one line', () => {
     const found = view('A\r\n').encode(`\u20AC\n${glyph(0x1a)}\n\u20AC`).problems;
     assert.equal(
