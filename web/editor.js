@@ -209,9 +209,11 @@
 
     box.addEventListener('beforeinput', (event) => {
       if (editing) return;
+      // The document's undo would take back an edit of this army from
+      // wherever the focus is; only the army with the focus undoes.
       if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
         event.preventDefault();
-        undoOrRedo(event.inputType === 'historyUndo' ? 'undo' : 'redo');
+        if (document.activeElement === box) undoOrRedo(event.inputType === 'historyUndo' ? 'undo' : 'redo');
         return;
       }
       settleCaret();

@@ -1312,6 +1312,10 @@ describe('undo, one army at a time', () => {
 
     await placeCaret(tab.page, 1, 'End');
     await tab.page.keyboard.type('Gold=9');
+    // The document's undo, pressed outside the armies, takes back nothing of them.
+    await tab.page.focus('#savenumber');
+    await undoPresses(tab.page, 'Control+KeyZ', 1);
+    assert.equal(await army(1), `${opened[0]}Gold=9`, 'undo outside the armies');
     tab.answerDialogs(true);
     await tab.page.click('#army-1-revert');
     assert.equal(await army(1), opened[0]);
