@@ -63,6 +63,11 @@
     deleteContentForward: 'deleteForward',
   };
   const kindOf = (type) => kKinds[type] ?? 'other';
+  // The input types of the document's undo and redo.
+  const kHistoryTypes = new Map([
+    ['historyUndo', 'undo'],
+    ['historyRedo', 'redo'],
+  ]);
 
   // undo, redo or null for a key: Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y, or
   // Command on a Mac.
@@ -209,13 +214,7 @@
 
     box.addEventListener('beforeinput', (event) => {
       if (editing) return;
-      // The document's undo would take back an edit of this army from
-      // wherever the focus is; only the army with the focus undoes.
-      if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
-        event.preventDefault();
-        if (document.activeElement === box) undoOrRedo(event.inputType === 'historyUndo' ? 'undo' : 'redo');
-        return;
-      }
+      if (kHistoryTypes.has(event.inputType)) return;
       settleCaret();
       if (marked()) markedInput(event);
       else plainInput(event);
@@ -272,6 +271,7 @@
     );
 
     controls.set(box, {
+      undoOrRedo,
       // The whole text replaced as one step of `kind`, the least that
       // differs, where the army's view changes from `before` to `after`.
       replaceAll(shown, kind, before, after) {
@@ -281,6 +281,22 @@
       },
     });
   }
+
+  // The document's undo and redo, from a key or a menu, go to the browser's
+  // history, which would take back the edit last made in any army, from
+  // wherever the focus is: they go to the army with the focus instead, and
+  // take back nothing of the others.
+  document.addEventListener(
+    'beforeinput',
+    (event) => {
+      const which = kHistoryTypes.get(event.inputType);
+      const focused = controls.get(document.activeElement);
+      if (!which || (!focused && !controls.has(event.target))) return;
+      event.preventDefault();
+      focused?.undoOrRedo(which);
+    },
+    true,
+  );
 
   // Puts `shown` into the editor `box` watches as one undo step.
   function replaceAll(box, shown, kind, before, after) {

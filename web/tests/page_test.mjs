@@ -1201,13 +1201,16 @@ async function pressKeys(page, keys, { together = false } = {}) {
 }
 
 // Undoes or redoes in the focused editor: with keys such as 'Control+KeyZ',
-// or as the browser's menus do, with 'historyUndo' or 'historyRedo'.
-async function undoPresses(page, how, count) {
+// or as the browser's menus do, with 'historyUndo' or 'historyRedo', which
+// Chromium sends to the element of the document's last edit, here the one
+// `target` picks, else the focused one.
+async function undoPresses(page, how, count, target = null) {
   for (let press = 0; press < count; ++press) {
     if (how.startsWith('history')) {
-      await page.evaluate((inputType) => {
-        document.activeElement.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true }));
-      }, how);
+      await page.evaluate((inputType, selector) => {
+        const element = selector ? document.querySelector(selector) : document.activeElement;
+        element.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true }));
+      }, how, target);
     } else {
       await pressKeys(page, [how]);
     }
@@ -1246,9 +1249,8 @@ describe('undo, one army at a time', () => {
       await tab.page.keyboard.type('X');
       steps[second - 1].push(`${steps[second - 1].at(-1)}X`);
       const scrolled = await tab.page.evaluate(() => scrollY);
-      await undoPresses(tab.page, how, undos);
-
-      if (redos > 0) await undoPresses(tab.page, redo, redos);
+      await undoPresses(tab.page, how, undos, `#army-${first}`);
+      if (redos > 0) await undoPresses(tab.page, redo, redos, `#army-${first}`);
       const expected = steps.map((texts) => texts.at(-1));
       const undone = steps[second - 1];
       expected[second - 1] = undone[Math.min(undone.length - 1, Math.max(0, undone.length - 1 - undos) + redos)];
