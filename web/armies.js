@@ -384,7 +384,6 @@
     show,
     fill,
     load,
-    describe,
     revert,
     showTextProblem,
     clearRunNotes,

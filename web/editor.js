@@ -131,8 +131,8 @@
     const settleCaret = () => {
       if (!marked()) return;
       const { selectionStart: start, selectionEnd: end, value } = box;
-      if (start === end && text.insidePair(value, start)) {
-        const at = text.snapCaret(value, start, moving === 'right');
+      const at = start === end ? text.snapCaret(value, start, moving === 'right') : start;
+      if (at !== start) {
         box.setSelectionRange(at, at);
       } else if (start !== end && moving === 'end' && box.selectionDirection !== 'backward' && text.insidePair(value, end)) {
         box.setSelectionRange(start, end - 1, 'forward');
