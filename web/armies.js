@@ -1,25 +1,42 @@
 // The armies of the open save in their editors: which army file each came
-// from, the bytes it was extracted as, the view (text.js) its editor shows
-// and the text of the last build; what stands beside each editor, and the
-// editors' texts as army files.
+// from, the bytes it was extracted as, the view (text.js) its editor shows,
+// its undo history (undo.js) and the text of the last build; what stands
+// beside each editor, and the editors' texts as army files.
 'use strict';
 
 (function (page) {
-  const { text, dom } = page;
+  const { text, dom, undo, repair } = page;
   const { $, element, countOf } = dom;
   const kEditedArmies = 4;
   const kMaxArmyLength = 65535;
   // The name the tool gives an army file (with the " (1)" a browser adds
   // to a second download): the save number's first character, the army's.
   const kArmyFile = /^army(.)-(\d+)(?: \(\d+\))?\.txt$/is;
+  // The tool's warnings that a file was saved in another code page, told
+  // by their words, with what the page offers for each.
+  const kRepairs = [
+    {
+      from: 'ansi',
+      words: /holds letters saved in Windows' ANSI code page/,
+      name: "Windows' ANSI code page",
+      button: "Convert the changed lines from Windows' ANSI code page",
+    },
+    { from: 'utf-8', words: /holds letters saved as UTF-8/, name: 'UTF-8', button: 'Convert the changed lines from UTF-8' },
+  ];
   // The tool's warning of letters of Windows' code page is advice for a
   // file saved elsewhere; the page writes what is typed in code page 437.
-  const kWindowsLetters = /holds letters saved in Windows' ANSI code page/;
   const kTypedLetters =
     'The page wrote these letters in code page 437, as they were typed: the game shows them as other signs only if they were meant as letters of Windows.';
+  // What the file of an army for its Changes holds in place of a character
+  // the army cannot hold: bytes no army holds there, so that the line shows
+  // as changed.
+  const kStandIn = Uint8Array.of(0x00, 0xff);
 
-  // By number: { fileName, extracted, view, built }.
+  // By number: { fileName, extracted, view, history, built }.
   const armies = new Map();
+  // The numbers that have an editor, and what the page does as they are used.
+  const boxes = new Set();
+  let handlers = null;
   let codec = null;
 
   function setCodec(made) {
@@ -28,6 +45,44 @@
 
   function editor(number) {
     return $(`army-${number}`);
+  }
+
+  // handlers: { edited(number), revert(number), changesOpened(number),
+  // repaired(entries) }, called as the player uses an editor.
+  function setHandlers(given) {
+    handlers = given;
+  }
+
+  // Makes the editor of army `number` from the page's template, behind
+  // those made before: each part's id is "army-N" and its part's name.
+  function makeBox(number) {
+    const made = $('army-template').content.firstElementChild.cloneNode(true);
+    made.id = `army-${number}-box`;
+    for (const part of made.querySelectorAll('[data-part]')) {
+      if (part.dataset.part === 'number') part.textContent = String(number);
+      else part.id = `army-${number}${part.dataset.part ? `-${part.dataset.part}` : ''}`;
+    }
+    made.querySelector('label').htmlFor = `army-${number}`;
+    const box = made.querySelector('textarea');
+    box.setAttribute('aria-describedby', `editing-hint army-${number}-status army-${number}-notes`);
+    made.querySelector('pre').setAttribute('aria-label', `Changes of army ${number}`);
+    $('editors').append(made);
+    boxes.add(number);
+    page.editor.watch(box, () => armies.get(number) ?? null);
+    box.addEventListener('input', () => {
+      describe(number);
+      handlers.edited(number);
+    });
+    $(`army-${number}-revert`).addEventListener('click', () => handlers.revert(number));
+    $(`army-${number}-changes`).addEventListener('toggle', (event) => {
+      if (event.target.open) handlers.changesOpened(number);
+    });
+    return made;
+  }
+
+  // The armies that have an editor and are in the save, in order.
+  function editedNumbers() {
+    return [...boxes].filter((number) => armies.has(number)).sort((a, b) => a - b);
   }
 
   // The line end of an army without one: that of the save's other armies,
@@ -39,6 +94,10 @@
       if (ends === 'lf') return '\n';
     }
     return '\r\n';
+  }
+
+  function viewOf(bytes) {
+    return text.makeView(codec, bytes, fallbackLineEnd([...armies.values()].map((other) => other.extracted)));
   }
 
   // The army's text as bytes, or the line that says why it cannot be.
@@ -81,6 +140,7 @@
 
   function describe(number) {
     const army = armies.get(number);
+    if (!army) return;
     const encoded = bytesOf(number);
     const ends = army.view.marked
       ? 'its line ends are mixed, so each CR shows as \u21B5 and Enter repeats the line end of its line.'
@@ -92,26 +152,106 @@
     showTextNote(number, 'warning', text.noBreakSpaceNote(number, editor(number).value, army.view));
   }
 
-  // Fills the editor from `bytes`, the army's own or those of a file.
+  // Fills the editor from `bytes`, the army's own or those of the file its
+  // edits were kept from, showing `shownText` where given; undo goes back
+  // to this and no further.
   function fill(number, bytes, shownText) {
     const army = armies.get(number);
-    const others = [...armies.values()].map((other) => other.extracted);
-    army.view = text.makeView(codec, bytes, fallbackLineEnd(others));
+    army.view = viewOf(bytes);
     const box = editor(number);
     box.value = shownText ?? army.view.text;
     box.disabled = false;
+    army.history = undo.makeHistory(box.value);
     describe(number);
   }
 
+  // Puts `bytes` (an army file loaded, the army as extracted) into the
+  // editor as one undo step of `kind`, which takes back the view too.
+  function replaceArmy(number, bytes, kind) {
+    const army = armies.get(number);
+    const before = army.view;
+    army.view = viewOf(bytes);
+    page.editor.replaceAll(editor(number), army.view.text, kind, before, army.view);
+  }
+
+  function load(number, bytes) {
+    replaceArmy(number, bytes, 'load');
+  }
+
+  function revert(number) {
+    replaceArmy(number, armies.get(number).extracted, 'revert');
+  }
+
+  // --- Repairs ------------------------------------------------------------
+
+  // The named characters of a repair, each once, with the line of its
+  // first place and how often it stands there.
+  function describeLeft(number, named) {
+    const byCharacter = new Map();
+    for (const { line, character } of named) {
+      const known = byCharacter.get(character);
+      if (known) ++known.count;
+      else byCharacter.set(character, { line, count: 1 });
+    }
+    return [...byCharacter].map(([character, { line, count }]) => {
+      const where = count > 1 ? `line ${line} and ${count - 1} more` : `line ${line}`;
+      const what =
+        character === '\uFFFD'
+          ? 'stands where the editor that saved the file lost a letter it could not read: type that letter again.'
+          : 'is not a character of code page 437, so it stays as the file had it: change it before building.';
+      return { text: `Army ${number}, ${where}: ${text.describeCharacter(character)} ${what}`, kind: 'warning' };
+    });
+  }
+
+  // Converts the lines of the army that differ from the army as extracted
+  // from the code page a warning named, as one undo step; the lines that
+  // say what was done.
+  function repairArmy(number, from) {
+    const army = armies.get(number);
+    const { name } = kRepairs.find((known) => known.from === from);
+    const encoded = army.view.encode(editor(number).value);
+    if (encoded.bytes === null) {
+      return [{ text: `Army ${number} was not converted: it holds a character it cannot be written with, named beside it.`, kind: 'refusal' }];
+    }
+    const done = repair.convert(encoded.bytes, army.extracted, from, codec.shown);
+    $(`army-${number}-notes`).querySelector(`li[data-repair="${from}"]`)?.remove();
+    page.editor.replaceAll(editor(number), army.view.decode(done.bytes), 'repair', army.view, army.view);
+    const summary =
+      done.converted.length === 0
+        ? `No line of army ${number} needed converting from ${name}.`
+        : `Converted ${countOf(done.converted.length, 'line')} of army ${number} from ${name} into code page 437.`;
+    return [{ text: summary, kind: '' }, ...describeLeft(number, done.named)];
+  }
+
+  // --- Notes beside the armies --------------------------------------------
+
   function noteArmy(number, content, kind) {
-    $(`army-${number}-notes`).append(element('li', content, kind));
+    const note = element('li', content, kind);
+    $(`army-${number}-notes`).append(note);
+    return note;
   }
 
   // The notes of the last check or build; those on the texts stay.
   function clearRunNotes() {
-    for (let number = 1; number <= kEditedArmies; ++number) {
+    for (const number of boxes) {
       for (const note of $(`army-${number}-notes`).querySelectorAll('li:not([data-text-note])')) note.remove();
     }
+  }
+
+  // A warning that an army file loaded was saved in another code page
+  // gets a button that converts it back.
+  function offerRepair(number, note, army) {
+    const known = kRepairs.find((candidate) => candidate.words.test(note.textContent));
+    if (!known) return;
+    if (text.sameBytes(army.view.base, army.extracted)) {
+      if (known.from === 'ansi') noteArmy(number, kTypedLetters, '');
+      return;
+    }
+    note.dataset.repair = known.from;
+    const button = element('button', known.button, 'quiet');
+    button.type = 'button';
+    button.addEventListener('click', () => handlers.repaired(repairArmy(number, known.from)));
+    note.append(' ', button);
   }
 
   // Each warning or refusal that names an army's file stands beside that
@@ -122,15 +262,17 @@
       if (entry.kind === '') continue;
       let placed = false;
       for (const [number, army] of armies) {
-        if (number > kEditedArmies || !entry.text.includes(army.fileName)) continue;
-        noteArmy(number, entry.text, entry.kind);
-        if (kWindowsLetters.test(entry.text) && text.sameBytes(army.view.base, army.extracted)) noteArmy(number, kTypedLetters, '');
+        if (!boxes.has(number) || !entry.text.includes(army.fileName)) continue;
+        const note = noteArmy(number, entry.text, entry.kind);
+        if (entry.kind === 'warning') offerRepair(number, note, army);
         placed = true;
       }
       if (!placed) rest.push(entry);
     }
     return rest;
   }
+
+  // --- The armies of a save -----------------------------------------------
 
   // Fills the editors from an extraction's files.
   function show(extraction) {
@@ -140,13 +282,14 @@
       const found = kArmyFile.exec(name);
       if (!found) continue;
       const number = Number(found[2]);
-      armies.set(number, { fileName: name, extracted: bytes, view: null, built: null });
-      if (number > kEditedArmies) more.push({ number, name, size: bytes.length });
+      armies.set(number, { fileName: name, extracted: bytes, view: null, history: null, built: null });
+      if (!boxes.has(number)) more.push({ number, name, size: bytes.length });
     }
-    for (let number = 1; number <= kEditedArmies; ++number) {
+    for (const number of boxes) {
       $(`army-${number}-notes`).replaceChildren();
       const army = armies.get(number);
       $(`army-${number}-file`).textContent = army ? army.fileName : '';
+      $(`army-${number}-changes`).hidden = !army;
       if (army) {
         fill(number, army.extracted);
         army.built = editor(number).value;
@@ -179,8 +322,7 @@
   function editedFiles() {
     const files = {};
     const problems = [];
-    for (let number = 1; number <= kEditedArmies; ++number) {
-      if (!armies.has(number)) continue;
+    for (const number of editedNumbers()) {
       const encoded = bytesOf(number);
       if (encoded.problem) problems.push({ number, text: encoded.problem });
       else files[armies.get(number).fileName] = encoded.bytes;
@@ -188,12 +330,21 @@
     return { files, problems };
   }
 
+  // The army's text as a file for its Changes, where a character it cannot
+  // hold stands in as other bytes: { bytes, lines }, lines being the
+  // numbers of the lines that hold such a character.
+  function filedForChanges(number) {
+    const encoded = armies.get(number).view.encode(editor(number).value, kStandIn);
+    return { bytes: encoded.bytes, lines: encoded.lines };
+  }
+
   // The texts that differ from the army as extracted, with the bytes each
   // editor was filled from.
   function editsInProgress() {
     const edits = {};
-    for (const [number, army] of armies) {
-      if (number > kEditedArmies || !army.view) continue;
+    for (const number of editedNumbers()) {
+      const army = armies.get(number);
+      if (!army.view) continue;
       const shown = editor(number).value;
       if (shown !== army.view.text || army.view.base !== army.extracted) edits[number] = { text: shown, base: army.view.base };
     }
@@ -203,15 +354,12 @@
   // An edit is a text other than the one the save holds or the last
   // build put into the save it downloaded.
   function hasEdits() {
-    for (const [number, army] of armies) {
-      if (number <= kEditedArmies && editor(number).value !== army.built) return true;
-    }
-    return false;
+    return editedNumbers().some((number) => editor(number).value !== armies.get(number).built);
   }
 
   // The editors' texts by number.
   function shownTexts() {
-    return new Map([...armies.keys()].filter((number) => number <= kEditedArmies).map((number) => [number, editor(number).value]));
+    return new Map(editedNumbers().map((number) => [number, editor(number).value]));
   }
 
   // The texts a build was given: those typed while it ran are in no save.
@@ -220,27 +368,28 @@
   }
 
   function builtTexts() {
-    return new Map([...armies].filter(([number]) => number <= kEditedArmies).map(([number, army]) => [number, army.built]));
-  }
-
-  function revert(number) {
-    fill(number, armies.get(number).extracted);
+    return new Map(editedNumbers().map((number) => [number, armies.get(number).built]));
   }
 
   page.armies = {
     kEditedArmies,
+    kMaxArmyLength,
     kArmyFile,
     all: armies,
     setCodec,
+    setHandlers,
+    makeBox,
+    editedNumbers,
     editor,
     show,
     fill,
-    describe,
+    load,
     revert,
     showTextProblem,
     clearRunNotes,
     noteBeside,
     editedFiles,
+    filedForChanges,
     editsInProgress,
     hasEdits,
     shownTexts,

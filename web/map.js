@@ -85,10 +85,11 @@
     return made;
   }
 
-  // A part that names itself when pointed at, tapped or given the focus.
+  // A part that names itself when pointed at, tapped or given the focus,
+  // below the map; its name is that label alone, so that a screen reader
+  // reads it once.
   function named(shape, label, detail) {
     shape.setAttribute('aria-label', label);
-    shape.append(svgElement('title', {}, label));
     const show = () => {
       detail.textContent = label;
     };

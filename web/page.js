@@ -6,7 +6,12 @@
 'use strict';
 
 (function (page) {
-  const kSaveNumber = /^savegame\.(.*)$/is;
+  // A savefile's name as the game gives it, or as a browser names a second
+  // download of it ("savegame (1).3", Firefox's "savegame(1).3"); the save
+  // number follows the dot.
+  const kSaveName = /^savegame(?: ?\(\d+\))?\.(.*)$/is;
+  // What the tool names a backup of a save and a build.
+  const kBackup = /^(.+?)(?:\.\d+)?\.bak$/is;
   // The names the tool gives its kept copies and its origin note.
   const kKeptCopy = /^army.-\d+\.txt(?:\.\d+)?\.bak$/is;
   const kOriginNote = /^army.-origin\.txt$/is;
@@ -24,12 +29,16 @@
   const { kEditedArmies, kArmyFile, editor } = armies;
 
   let tool = null;
+  // Settles once the program has started; every action waits for it.
+  let started = null;
   // The open save: the name it came under, its number, its identity
   // ({ name, size, checksum }), its bytes where it is small enough to keep
-  // in the tab, and the origin note of its last extraction or build. Its
-  // armies are in armies.js.
-  const save = { fileName: '', number: '', identity: null, bytes: null, note: null };
-  // Edits kept from before a reload, waiting for their save.
+  // in the tab, the origin note of its last extraction or build or the
+  // one loaded, for the runs, and the note of this tab's last build of it,
+  // for the ZIP, which gives what a native build leaves beside the army
+  // files. Its armies are in armies.js.
+  const save = { fileName: '', number: '', identity: null, bytes: null, note: null, builtNote: null };
+  // What this tab kept of a save from before a reload, waiting for it.
   let waitingEdits = null;
   let checkRun = 0;
   let checkTimer = 0;
@@ -114,9 +123,12 @@
     }
   }
 
-  function setBuildable(buildable, reason) {
+  // What the bar offers: a build, the ZIP, and, where no build is
+  // offered, why.
+  function setOffers(buildable, zipOffered, reason) {
     canBuild = buildable;
     $('build').disabled = building || !buildable;
+    $('extract').disabled = !zipOffered;
     $('build-reason').textContent = buildable ? '' : reason;
   }
 
@@ -140,10 +152,11 @@
     picture.classList.toggle('scrolls', picture.scrollWidth > picture.clientWidth);
   }
 
-  // A revert cannot be undone, so edits go only when the player says so.
+  // A revert takes away all the edits of an army at once, so it asks
+  // first, although an undo brings them back.
   function revertArmy(number) {
     const edited = number in armies.editsInProgress();
-    if (edited && !window.confirm(`Put army ${number} back as the save holds it, and lose its edits?`)) return;
+    if (edited && !window.confirm(`Put army ${number} back as the save holds it? Undo in its editor brings the edits back.`)) return;
     armies.revert(number);
     armiesChanged();
   }
@@ -172,16 +185,14 @@
 
   // The check stops at the first army file it refuses; that file is then
   // checked no further, so that a refusal of each army stands beside it.
+  // An army that cannot be written is checked as extracted, so that what
+  // the tool says of the others still stands beside them.
   async function checkArmies(run) {
     keepEdits();
     if (armies.all.size === 0) return;
     const edited = armies.editedFiles();
-    if (edited.problems.length > 0) {
-      setBuildable(false, `Army ${edited.problems[0].number} cannot be written as it stands: see beside it.`);
-      await showChanges(run);
-      return;
-    }
     const files = { ...noteFiles(), ...edited.files };
+    for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
     const entries = [];
     let passed = false;
     for (let runs = 0; runs <= kEditedArmies && !passed; ++runs) {
@@ -197,49 +208,81 @@
     armies.clearRunNotes();
     const rest = armies.noteBeside(entries);
     const refusal = entries.find((entry) => entry.kind === 'refusal');
-    setBuildable(passed && !refusal, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
+    if (edited.problems.length > 0) {
+      setOffers(false, false, `Army ${edited.problems[0].number} cannot be written as it stands, so neither a build nor the ZIP is offered: see beside it.`);
+    } else {
+      setOffers(passed && !refusal, true, refusal ? refusal.text : rest.pop()?.text ?? 'The armies cannot be built.');
+    }
     await showChanges(run);
   }
 
   // --- Changes ----------------------------------------------------------------
 
   // The Changes views that are open show the program's diff of the
-  // editors' texts; an army that cannot be written stands there as
-  // extracted, so that the others still show theirs.
+  // editors' texts. A character an army cannot hold stands in as other
+  // bytes, and its line shows as the editor holds it, marked; an army too
+  // long for its record stands there as extracted, so that the others
+  // still show theirs.
   async function showChanges(run = checkRun) {
-    const open = [...armies.all.keys()].filter((number) => number <= kEditedArmies && changes.isOpen(number));
+    const open = armies.editedNumbers().filter((number) => changes.isOpen(number));
     if (open.length === 0) return;
     const edited = armies.editedFiles();
     const files = { ...noteFiles(), ...edited.files };
-    for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
+    const unwritable = new Map();
+    const tooLong = new Set();
+    for (const { number } of edited.problems) {
+      const army = armies.all.get(number);
+      const filed = armies.filedForChanges(number);
+      if (filed.bytes.length > armies.kMaxArmyLength) {
+        files[army.fileName] = army.extracted;
+        tooLong.add(number);
+        continue;
+      }
+      files[army.fileName] = filed.bytes;
+      const lines = editor(number).value.split('\n');
+      unwritable.set(number, new Map(filed.lines.map((line) => [line, lines[line - 1].replace(/\u21B5$/, '')])));
+    }
     const result = await runTool(['diff', '--color=never', save.number], files);
     if (run !== checkRun) return;
     const parts = changes.sections(result.stdout);
     const trouble = result.exitCode > 1 ? linesOf(result.stderr).pop() : null;
     for (const number of open) {
-      const written = !edited.problems.some((problem) => problem.number === number);
-      const unwritten = 'The changes show once the army can be written: see beside it.';
-      changes.show(number, trouble ?? (written ? parts.get(armies.all.get(number).fileName) ?? [] : unwritten));
+      const unwritten = tooLong.has(number) ? 'The changes show once the army can be written: see beside it.' : null;
+      changes.show(number, trouble ?? unwritten ?? parts.get(armies.all.get(number).fileName) ?? [], unwritable.get(number));
     }
   }
 
   // --- Edits kept in the tab --------------------------------------------------
 
-  // Edits still waiting for their save stand in the tab's record until
-  // they are put back or forgotten; the open save's own do not replace them.
+  // What this tab kept of a save from before a reload stands in the tab's
+  // record until it is put back or forgotten; the open save's own state
+  // does not replace it.
   function keepEdits() {
     if (!save.identity || waitingEdits) return;
-    state.keep(sessionStorage, { identity: save.identity, number: save.number, save: save.bytes, note: save.note, edits: armies.editsInProgress(), built: armies.builtTexts() });
+    state.keep(sessionStorage, {
+      identity: save.identity,
+      number: save.number,
+      save: save.bytes,
+      note: save.note,
+      builtNote: save.builtNote,
+      edits: armies.editsInProgress(),
+      built: armies.builtTexts(),
+    });
   }
 
+  // Puts back what this tab kept of the open save: the edits, where it
+  // kept any, from where undo starts again, and the notes and the texts
+  // of the last build.
   function putBackEdits(kept) {
     for (const [number, edit] of kept.edits) {
-      if (number <= kEditedArmies && armies.all.has(number)) armies.fill(number, edit.base, edit.text);
+      if (armies.editedNumbers().includes(number)) armies.fill(number, edit.base, edit.text);
     }
     armies.markBuilt(kept.built);
+    if (kept.note) save.note = kept.note;
+    save.builtNote = kept.builtNote;
     waitingEdits = null;
     offerKeptEdits();
-    showOutcome(`Put back the edits of ${saveName()} that this tab kept.`);
+    if (kept.edits.size > 0) showOutcome(`Put back the edits of ${saveName()} that this tab kept.`);
     armiesChanged();
   }
 
@@ -252,18 +295,29 @@
   }
 
   // Offers the edits kept from before a reload once their save is open,
-  // and until then says which save they wait for.
+  // and until then says which save they wait for. A save kept without
+  // edits takes back what was kept of it at once, and another save opened
+  // in its place leaves nothing to wait for.
   function offerKeptEdits() {
     const kept = waitingEdits;
-    $('restore').hidden = !kept;
-    if (!kept) return '';
-    const ready = state.sameSave(kept.identity, save.identity);
-    const which = `edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${kept.identity.name}`;
+    const ready = !!kept && state.sameSave(kept.identity, save.identity);
+    if (kept && kept.edits.size === 0 && save.identity) {
+      waitingEdits = null;
+      if (ready) putBackEdits(kept);
+      else keepEdits();
+    }
+    $('restore').hidden = !waitingEdits;
+    if (!waitingEdits) return;
+    const name = kept.identity.name;
+    const edits = kept.edits.size > 0;
+    const which = `edits of ${countOf(kept.edits.size, 'army', 'armies')} of ${name}`;
     $('restore-button').hidden = !ready;
-    $('restore-text').textContent = ready
-      ? `This tab kept ${which} from before it was reloaded.`
-      : `This tab kept ${which} from before it was reloaded: open ${kept.identity.name} again to put them back.`;
-    return $('restore-text').textContent;
+    $('restore-forget').hidden = !edits;
+    $('restore-text').textContent = !edits
+      ? `This tab had ${name} open before it was reloaded: open ${name} again to go on.`
+      : ready
+        ? `This tab kept ${which} from before it was reloaded.`
+        : `This tab kept ${which} from before it was reloaded: open ${name} again to put them back.`;
   }
 
   // --- Opening a save ---------------------------------------------------------
@@ -278,24 +332,34 @@
     return `army${save.number[0]}-origin.txt`;
   }
 
+  // The save number a file's name gives, or '' for a name that gives none.
+  function numberInName(name) {
+    return kSaveName.exec(name)?.[1] ?? '';
+  }
+
+  // Why the number typed, or the one the file's name gave, opens no save;
+  // a backup and a build are named for what they are.
   function refusedNumber(typed) {
     const rule =
       'a save number is digits, such as 3 or -12, or $ and hexadecimal digits, such as $1F, with an optional sign';
     const shown = typed.replace(kEdgeBlanks, '');
-    if (save.fileName && kSaveNumber.exec(save.fileName)?.[1] === typed) {
-      return `The name ${save.fileName} gives no save number (\u201C${shown}\u201D is not one): ${rule}. Type the number of this save under Save number.`;
+    const advice = 'Type the number of this save under Save number.';
+    if (!save.fileName || numberInName(save.fileName) !== typed) return `\u201C${shown}\u201D is not a save number: ${rule}.`;
+    const backup = kBackup.exec(shown);
+    if (backup) return `${save.fileName} is a backup of savegame.${backup[1]}, kept when another save was put in its place. ${advice}`;
+    if (shown.toLowerCase() === 'x') {
+      return `${save.fileName} is a build, made from army files to be copied over a save, not a save the game wrote. ${advice}`;
     }
-    return `\u201C${shown}\u201D is not a save number: ${rule}.`;
+    return `The name ${save.fileName} gives no save number (\u201C${shown}\u201D is not one): ${rule}. ${advice}`;
   }
 
   function refuseSave(entries, absent, keepEditors) {
     $('catalogue').hidden = true;
     $('map').hidden = true;
-    $('extract').disabled = true;
-    setBuildable(false, 'Open a save that can be read first.');
+    setOffers(false, false, 'Open a save that can be read first.');
     if (!keepEditors) {
       armies.show({ files: {} });
-      for (let number = 1; number <= kEditedArmies; ++number) $(`army-${number}-status`).textContent = absent;
+      for (const box of document.querySelectorAll('#editors .army-status')) box.textContent = absent;
     }
     showMessages(entries);
     showOutcome(entries[entries.length - 1].text, 'refusal');
@@ -305,7 +369,10 @@
   // leaves the editors as they are, so that a typing slip loses no edit.
   async function showSave(keepEditors) {
     const typed = $('savenumber').value;
-    save.number = typed.replace(kEdgeBlanks, '');
+    const number = typed.replace(kEdgeBlanks, '');
+    // The note of a build holds the name of the save it was built for.
+    if (number !== save.number) save.builtNote = null;
+    save.number = number;
     if (!save.identity) return;
     const kept = keepEditors ? new Map([...armies.all].map(([number]) => [number, editor(number).value])) : null;
     if (save.number === '') {
@@ -334,13 +401,13 @@
       if (armies.all.has(number)) armies.fill(number, armies.all.get(number).extracted, shownText);
     }
     const holdsArmies = armies.all.size > 0;
+    const renamed = save.fileName.toLowerCase() === saveName().toLowerCase() ? saveName() : `${save.fileName} as ${saveName()}`;
     const opened = holdsArmies
-      ? `Opened ${saveName()}: ${countOf(armies.all.size, 'army', 'armies')}, ${sizeText(facts.size)}.`
+      ? `Opened ${renamed}: ${countOf(armies.all.size, 'army', 'armies')}, ${sizeText(facts.size)}.`
       : `${saveName()} holds no army records: there is nothing to extract or build.`;
     showMessages([{ text: opened, kind: holdsArmies ? '' : 'refusal' }]);
     showOutcome(opened, holdsArmies ? '' : 'refusal');
-    $('extract').disabled = !holdsArmies;
-    setBuildable(false, holdsArmies ? 'Checking the armies\u2026' : 'There is no army to build.');
+    setOffers(false, holdsArmies, holdsArmies ? 'Checking the armies\u2026' : 'There is no army to build.');
     offerKeptEdits();
     if (holdsArmies) armiesChanged();
   }
@@ -353,6 +420,7 @@
     const small = size <= state.kMaxKeptSave;
     save.bytes = !small ? null : source instanceof Uint8Array ? source.slice() : new Uint8Array(await source.arrayBuffer());
     save.fileName = fileName;
+    save.builtNote = null;
     const opened = await withProgress(`Reading ${fileName}, ${sizeText(size)}\u2026`, () => tool.open(source));
     save.identity = { name: fileName, size: opened.size, checksum: opened.checksum };
     $('savenumber').value = number;
@@ -368,8 +436,7 @@
       return false;
     }
     if (!waitingEdits) state.forget(sessionStorage);
-    const found = kSaveNumber.exec(file.name);
-    await takeSave(file.name, file, found ? found[1] : '');
+    await takeSave(file.name, file, numberInName(file.name));
     return true;
   }
 
@@ -384,7 +451,7 @@
     if (army) return { kind: 'unused', why: `the file of army ${number}, which a build copies as it stands in the save` };
     if (kKeptCopy.test(name)) return { kind: 'unused', why: 'a copy the tool kept of an army file' };
     if (kOriginNote.test(name)) return { kind: 'note' };
-    if (kSaveNumber.test(name)) return { kind: 'save' };
+    if (kSaveName.test(name)) return { kind: 'save' };
     return { kind: 'unknown' };
   }
 
@@ -425,7 +492,7 @@
         !window.confirm(`${file.name} is named after save ${found.saveCharacter}, and the open save is ${saveName()}. Load it into army ${found.number} all the same?`)) {
       return { text: `${file.name} was not loaded.`, kind: '' };
     }
-    armies.fill(found.number, new Uint8Array(await file.arrayBuffer()));
+    armies.load(found.number, new Uint8Array(await file.arrayBuffer()));
     return { text: `Loaded ${file.name} into army ${found.number}.`, kind: '' };
   }
 
@@ -461,6 +528,7 @@
       showOutcome(entries[entries.length - 1]?.text || 'The extraction failed.', 'refusal');
       return;
     }
+    if (save.builtNote) result.files[noteName()] = save.builtNote;
     const changed = putEditedOver(result.files, edited.files);
     const names = Object.keys(result.files).sort();
     const name = `${saveName()}-armies.zip`;
@@ -504,6 +572,7 @@
       return;
     }
     save.note = result.files[noteName()] || save.note;
+    save.builtNote = result.files[noteName()] || null;
     armies.markBuilt(given);
     const warned = entries.some((entry) => entry.kind === 'warning');
     showOutcome(
@@ -517,12 +586,14 @@
 
   // --- Start ------------------------------------------------------------------
 
-  // Each action counts itself done in data-done when its work has ended, so
-  // that a script driving the page knows when to look.
+  // Each action waits for the program to start, and counts itself done in
+  // data-done when its work has ended, so that a script driving the page
+  // knows when to look.
   let actionsDone = 0;
   function action(work) {
     return async (...args) => {
       try {
+        await started;
         await work(...args);
       } catch (error) {
         showMessages([{ text: `Something went wrong: ${error.message}`, kind: 'refusal' }]);
@@ -567,18 +638,15 @@
     });
   }
 
-  function watchEditors() {
-    for (let number = 1; number <= kEditedArmies; ++number) {
-      page.editor.watch(editor(number), () => armies.all.get(number)?.view ?? null);
-      editor(number).addEventListener('input', () => {
-        armies.describe(number);
-        armiesChanged();
-      });
-      $(`army-${number}-revert`).addEventListener('click', () => revertArmy(number));
-      $(`army-${number}-changes`).addEventListener('toggle', (event) => {
-        if (event.target.open) action(showChanges)();
-      });
-    }
+  // The editors of armies 1 to 4, which stand before any save is open.
+  function makeEditors() {
+    armies.setHandlers({
+      edited: armiesChanged,
+      revert: revertArmy,
+      changesOpened: action(() => showChanges()),
+      repaired: showEntries,
+    });
+    for (let number = 1; number <= kEditedArmies; ++number) armies.makeBox(number);
   }
 
   // A save kept whole in the tab opens again with its edits; otherwise
@@ -588,12 +656,11 @@
     if (!kept) return;
     waitingEdits = kept;
     if (!kept.save) {
-      showOutcome(offerKeptEdits());
+      offerKeptEdits();
       return;
     }
     await takeSave(kept.identity.name, kept.save, kept.number);
-    if (kept.note) save.note = kept.note;
-    putBackEdits(kept);
+    if (waitingEdits === kept) putBackEdits(kept);
   }
 
   // The bar's height, for the scroll padding (style.css) that keeps what
@@ -604,11 +671,14 @@
     new ResizeObserver(() => root.style.setProperty('--bar-height', `${bar.offsetHeight}px`)).observe(bar);
   }
 
-  async function start() {
-    tool = page.runs.startTool();
-    armies.setCodec(text.makeCodec(await tool.glyphs()));
-    watchEditors();
-    $('savefile').addEventListener('change', whenChosen((files) => openSavefile(files[0])));
+  // Everything the player may use is watched at once, and waits for the
+  // program; a savefile chosen before this script ran, which no one heard
+  // being chosen, is opened once it has started.
+  function start() {
+    const chosenEarly = $('savefile').files.length > 0;
+    makeEditors();
+    const chooseSave = whenChosen((files) => openSavefile(files[0]));
+    $('savefile').addEventListener('change', chooseSave);
     $('savenumber').addEventListener('change', action(() => showSave(true)));
     $('armyfiles').addEventListener('change', whenChosen(openFiles));
     $('extract').addEventListener('click', action(extractArmies));
@@ -622,11 +692,19 @@
     });
     watchDrops();
     watchBarHeight();
-    await recallSession();
-    document.body.dataset.ready = 'true';
+    started = (async () => {
+      tool = page.runs.startTool();
+      armies.setCodec(text.makeCodec(await tool.glyphs()));
+      await recallSession();
+    })();
+    started.then(
+      () => {
+        document.body.dataset.ready = 'true';
+      },
+      (error) => showMessages([{ text: `The page could not start: ${error.message}`, kind: 'refusal' }]),
+    );
+    if (chosenEarly) chooseSave({ target: $('savefile') });
   }
 
-  start().catch((error) => {
-    showMessages([{ text: `The page could not start: ${error.message}`, kind: 'refusal' }]);
-  });
+  start();
 })((globalThis.vortranePage ??= {}));

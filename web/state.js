@@ -31,8 +31,9 @@
     return !!a && !!b && a.name === b.name && a.size === b.size && a.checksum === b.checksum;
   }
 
-  // record: { identity, number, save, note, edits, built }, where save and
-  // note are bytes or null, edits maps an army's number to { text, base },
+  // record: { identity, number, save, note, builtNote, edits, built },
+  // where save, note and builtNote (the note of the last build) are bytes
+  // or null, edits maps an army's number to { text, base },
   // base being the bytes its editor was filled from, and built maps it to
   // the text of the last build, so that a built edit is not taken for an
   // unsaved one after a reload. Where the save does
@@ -40,11 +41,12 @@
   // nothing is.
   function keep(storage, record) {
     const note = record.note && base64Of(record.note);
+    const builtNote = record.builtNote && base64Of(record.builtNote);
     const edits = Object.fromEntries(
       Object.entries(record.edits).map(([number, edit]) => [number, { text: edit.text, base: base64Of(edit.base) }]),
     );
     const built = Object.fromEntries(record.built ?? []);
-    const stored = { identity: record.identity, number: record.number, note, edits, built, save: null };
+    const stored = { identity: record.identity, number: record.number, note, builtNote, edits, built, save: null };
     const fits = record.save && record.save.length <= kMaxKeptSave;
     if (fits && !encodedSaves.has(record.save)) encodedSaves.set(record.save, base64Of(record.save));
     for (const save of fits ? [encodedSaves.get(record.save), null] : [null]) {
@@ -75,6 +77,7 @@
       number: stored.number,
       save: stored.save ? bytesOf(stored.save) : null,
       note: stored.note ? bytesOf(stored.note) : null,
+      builtNote: stored.builtNote ? bytesOf(stored.builtNote) : null,
       edits,
       built: new Map(Object.entries(stored.built || {}).map(([number, shown]) => [Number(number), shown])),
     };

@@ -64,7 +64,9 @@
       marked,
       lineEnd,
       text: decode(codec, bytes, marked),
-      encode: (text) => encode(codec, text, { marked, lineEnd, held }),
+      encode: (text, standIn) => encode(codec, text, { marked, lineEnd, held }, standIn),
+      // Other bytes of the army, as this view shows them.
+      decode: (other) => decode(codec, other, marked),
     };
   }
 
@@ -91,12 +93,15 @@
     return { byte };
   }
 
-  // Returns { bytes, problems }: bytes is null where a character cannot be
-  // written, and problems names each such character once, with the line of
-  // its first place and how often it stands there.
-  function encode(codec, text, view) {
-    const bytes = new Uint8Array(text.length * 2);
+  // Returns { bytes, problems, lines }: bytes is null where a character
+  // cannot be written, unless `standIn` gives the bytes to write in its
+  // place; problems names each such character once, with the line of its
+  // first place and how often it stands there, and lines holds the number
+  // of every line that holds one.
+  function encode(codec, text, view, standIn = null) {
+    const bytes = new Uint8Array(text.length * Math.max(2, standIn?.length ?? 0));
     const problems = new Map();
+    const lines = [];
     let count = 0;
     let line = 1;
     for (const character of text) {
@@ -111,12 +116,17 @@
         bytes[count++] = found.byte;
         continue;
       }
+      if (lines[lines.length - 1] !== line) lines.push(line);
+      if (standIn) {
+        bytes.set(standIn, count);
+        count += standIn.length;
+      }
       const known = problems.get(character);
       if (known) ++known.count;
       else problems.set(character, { character, line, byte: found.refused, count: 1 });
     }
-    if (problems.size > 0) return { bytes: null, problems: [...problems.values()] };
-    return { bytes: bytes.subarray(0, count), problems: [] };
+    const written = problems.size === 0 || standIn ? bytes.subarray(0, count) : null;
+    return { bytes: written, problems: [...problems.values()], lines };
   }
 
   function sameBytes(a, b) {
@@ -162,15 +172,17 @@
     return at > 0 && text[at - 1] === kReturnMark && text[at] === '\n';
   }
 
-  // A caret inside a CR LF goes on in the way it moved, so that arrow keys
-  // pass the line end; one put there by a click or End stands before it.
-  function snapCaret(text, at, previous) {
+  // Where a caret inside a CR LF goes: on past the pair where the key that
+  // put it there went right, else before it.
+  function snapCaret(text, at, movingRight) {
     if (!insidePair(text, at)) return at;
-    return previous === at - 1 ? at + 1 : at - 1;
+    return movingRight ? at + 1 : at - 1;
   }
 
-  // The range an edit of [start, end) may change without cutting a CR LF:
-  // text goes in before the pair, and a deletion takes the pair whole.
+  // The range that an edit at a caret, or the deletion of one character
+  // beside it, may change without cutting a CR LF: text goes in before the
+  // pair, and a deletion takes the pair whole. A selection is edited as it
+  // stands, and never comes here.
   function guardRange(text, start, end) {
     if (start === end) return insidePair(text, start) ? [start - 1, start - 1] : [start, end];
     return [insidePair(text, start) ? start - 1 : start, insidePair(text, end) ? end + 1 : end];

@@ -67,7 +67,9 @@ let pageCount = 0;
 // A fresh tab on the page, with every request outside the allowed schemes
 // (and the origin of the server that serves the page, where one does)
 // recorded and refused, and downloads going to a directory of its own.
-async function openPage(url = pathToFileURL(pagePath).href) {
+// `beforeStart`, where given, acts on the page while its first script is
+// held back, before any of the page's scripts has run.
+async function openPage(url = pathToFileURL(pagePath).href, { beforeStart } = {}) {
   const page = await browser.newPage();
   const downloads = join(work, `downloads-${++pageCount}`);
   const session = await page.createCDPSession();
@@ -82,10 +84,16 @@ async function openPage(url = pathToFileURL(pagePath).href) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   const foreign = [];
   const errors = [];
+  let heldBack = null;
+  const held = new Promise((resolve) => {
+    heldBack = resolve;
+  });
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const asked = new URL(request.url());
-    if (kAllowedSchemes.has(asked.protocol) || asked.origin === new URL(url).origin) {
+    if (beforeStart && asked.pathname.endsWith('/vortrane-worker.js')) {
+      heldBack(request);
+    } else if (kAllowedSchemes.has(asked.protocol) || asked.origin === new URL(url).origin) {
       request.continue();
     } else {
       foreign.push(request.url());
@@ -102,7 +110,14 @@ async function openPage(url = pathToFileURL(pagePath).href) {
     dialogAnswer ? dialog.accept() : dialog.dismiss();
   });
   await page.setViewport({ width: 1100, height: 1300 });
-  await page.goto(url);
+  const going = page.goto(url);
+  if (beforeStart) {
+    const request = await held;
+    await page.waitForSelector('#savefile');
+    await beforeStart(page);
+    await request.continue();
+  }
+  await going;
   await page.waitForSelector('body[data-ready]');
   return {
     page,
@@ -144,8 +159,15 @@ async function settle(page) {
   await page.waitForFunction(() => document.body.dataset.pending === undefined || document.body.dataset.checked === document.body.dataset.pending);
 }
 
+// The notes beside each army, without the words of a button beside them.
 async function notesOf(page) {
-  return page.evaluate(() => [1, 2, 3, 4].map((n) => document.getElementById(`army-${n}-notes`).textContent));
+  return page.evaluate(() =>
+    [1, 2, 3, 4].map((n) =>
+      Array.from(document.getElementById(`army-${n}-notes`).querySelectorAll('li'), (note) =>
+        Array.from(note.childNodes, (part) => (part.nodeName === 'BUTTON' ? '' : part.textContent)).join('').trim(),
+      ).join(''),
+    ),
+  );
 }
 
 async function buildOffered(page) {
@@ -257,6 +279,15 @@ async function assertBuildsAsNative(tab, name, content, edited, what) {
   assert.equal(native.exitCode, 0, what);
   assert.deepEqual(asText(built), asText(native.files['savegame.x']), what);
   return built;
+}
+
+// The files of a ZIP archive, as Python's unzip gives them.
+function unpack(archive) {
+  const unpacked = scratchDir();
+  writeFileSync(join(unpacked, 'armies.zip'), archive);
+  const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
+  assert.equal(unzip.status, 0, unzip.stderr.toString());
+  return regularFilesIn(join(unpacked, 'out'));
 }
 
 // Drops files onto the element `selector` picks, as a file manager does.
@@ -438,13 +469,6 @@ describe('the page', () => {
   });
 
   test('downloads the army files as the editors hold them in one ZIP archive, and says so in its own words', async () => {
-    const unpack = (archive) => {
-      const unpacked = scratchDir();
-      writeFileSync(join(unpacked, 'armies.zip'), archive);
-      const unzip = spawnSync('python3', ['-m', 'zipfile', '-e', 'armies.zip', 'out'], { cwd: unpacked });
-      assert.equal(unzip.status, 0, unzip.stderr.toString());
-      return regularFilesIn(join(unpacked, 'out'));
-    };
     const edited = { 'army3-2.txt': sampleArmy(2, 'Hedda', 'Hedda the Bold'), 'army3-4.txt': sampleArmy(4, 'Reserve', 'Reserve Two') };
     for (const { what, typed, files, how } of [
       { what: 'no edits', typed: [], files: sampleArmies, how: 'none of them edited' },
@@ -689,6 +713,9 @@ describe('feedback in view', () => {
       const shown = (await notesOf(tab.page))[1];
       for (const note of notes) assert.match(shown, note, what);
       for (const note of absent) assert.doesNotMatch(shown, note, what);
+      // Only a file loaded was saved in another code page, and can be converted.
+      const buttons = await tab.page.$$eval('#army-2-notes button', (found) => found.map((button) => button.textContent));
+      assert.deepEqual(buttons, file ? ["Convert the changed lines from Windows' ANSI code page"] : [], what);
       await tab.finish();
     }
   });
@@ -782,7 +809,8 @@ describe('feedback in view', () => {
       await reload();
       if (!keptWhole) {
         assert.deepEqual(await editorTexts(tab.page), ['', '', '', ''], what);
-        assert.match(await outcome(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        assert.match(await offer(tab), new RegExp(`edits of 1 army of ${name}.*open ${name} again`), `${what}: the edits wait`);
+        assert.equal(await outcome(tab), '', `${what}: said once in the bar`);
         // Opening the save again and reloading before the edits are put
         // back leaves them waiting.
         await openSave(tab, name, content);
@@ -795,13 +823,16 @@ describe('feedback in view', () => {
       await settle(tab.page);
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: after the reload`);
       assert.equal(await outcome(tab), `Put back the edits of ${name} that this tab kept.`, what);
+      await tab.page.focus('#army-2');
+      await undoPresses(tab.page, 'Control+KeyZ', 2);
+      assert.deepEqual(await editorTexts(tab.page), edited, `${what}: undo goes back no further than the edits put back`);
       tab.answerDialogs(false);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), edited, `${what}: a revert turned down`);
       tab.answerDialogs(true);
       await tab.page.click('#army-2-revert');
       assert.deepEqual(await editorTexts(tab.page), extracted, `${what}: reverted`);
-      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it, and lose its edits?'), what);
+      assert.deepEqual(tab.dialogs, Array(2).fill('Put army 2 back as the save holds it? Undo in its editor brings the edits back.'), what);
       assert.equal(await tab.page.$eval('#army-2-revert', (button) => button.hidden), true, what);
       await tab.finish();
     }
@@ -979,10 +1010,16 @@ describe('the page, as a new player tries it', () => {
   });
 
   test('takes a save number as the tool does, and says in its own words why it refuses one', async () => {
+    const advice = 'Type the number of this save under Save number\\.$';
     const cases = [
-      { name: 'savegame.3', typed: '3 ', opens: true },
-      { name: 'savegame.3', typed: '\t3', opens: true },
-      { name: 'savegame.x', refusal: /The name savegame\.x gives no save number/ },
+      { name: 'savegame.3', typed: '3 ', opens: /^Opened savegame\.3: 4 armies/ },
+      { name: 'savegame.3', typed: '\t3', opens: /^Opened savegame\.3: / },
+      // A second download, as Chromium and Firefox name it.
+      { name: 'savegame (1).3', opens: /^Opened savegame \(1\)\.3 as savegame\.3: 4 armies/ },
+      { name: 'savegame(2).3', opens: /^Opened savegame\(2\)\.3 as savegame\.3: / },
+      { name: 'savegame.x', refusal: new RegExp(`^savegame\\.x is a build, made from army files to be copied over a save, not a save the game wrote\\. ${advice}`) },
+      { name: 'savegame.3.2.bak', refusal: new RegExp(`^savegame\\.3\\.2\\.bak is a backup of savegame\\.3, kept when another save was put in its place\\. ${advice}`) },
+      { name: 'savegame.old', refusal: new RegExp(`^The name savegame\\.old gives no save number \\(\u201Cold\u201D is not one\\): .* ${advice}`) },
       { name: 'savegame.3', typed: '\u20AC', refusal: /\u201C\u20AC\u201D is not a save number: a save number is digits/ },
       { name: 'savegame.3', typed: 'x', refusal: /\u201Cx\u201D is not a save number/ },
     ];
@@ -993,6 +1030,7 @@ describe('the page, as a new player tries it', () => {
       if (typed !== undefined) await typeSaveNumber(tab, typed);
       const state = await shownState(tab.page);
       if (opens) {
+        assert.match(state.outcome, opens, what);
         assert.equal(state.catalogueName, 'savegame.3', what);
         assert.equal((await editorTexts(tab.page))[2], shownText(asText(sampleArmies['army3-3.txt'])), what);
         assert.ok(state.buildOffered && state.extractOffered, what);
@@ -1024,7 +1062,7 @@ describe('the page, as a new player tries it', () => {
     const state = await shownState(tab.page);
     assert.match(state.messages, /savegame\.4 holds no army records/);
     assert.ok(!state.buildOffered && !state.extractOffered);
-    const titles = await tab.page.$$eval('#map-picture title', (tips) => tips.map((tip) => tip.textContent));
+    const titles = await tab.page.$$eval('#map-picture [aria-label]', (parts) => parts.map((part) => part.getAttribute('aria-label')));
     assert.ok(titles.length > 0 && titles.every((title) => !title.includes('between the records')), titles.join('; '));
     await tab.finish();
   });
@@ -1142,6 +1180,433 @@ describe('the map, the phone and the dark', () => {
     assert.notEqual(dark, light);
     const [red, green, blue] = dark.match(/\d+/g).map(Number);
     assert.ok(red + green + blue < 150, dark);
+    await tab.finish();
+  });
+});
+
+// Presses keys such as 'End', 'Shift+ArrowRight' or 'X' in the focused
+// element: one after the other with a pause for the page between them,
+// or all at once, each sent before the page has answered the one before.
+async function pressKeys(page, keys, { together = false } = {}) {
+  const strokes = keys.map((key) => (key.length > 1 && key.includes('+') ? key.split('+') : [key]));
+  const send = (stroke) => [...stroke.map((key) => page.keyboard.down(key)), ...stroke.reverse().map((key) => page.keyboard.up(key))];
+  if (together) {
+    await Promise.all(strokes.flatMap(send));
+    return;
+  }
+  for (const stroke of strokes) {
+    for (const sent of send(stroke)) await sent;
+    await new Promise((resolve) => setTimeout(resolve, 80));
+  }
+}
+
+// Undoes or redoes in the focused editor: with keys such as 'Control+KeyZ',
+// or as the browser's menus do, with 'historyUndo' or 'historyRedo', which
+// Chromium sends to the element of the document's last edit, here the one
+// `target` picks, else the focused one.
+async function undoPresses(page, how, count, target = null) {
+  for (let press = 0; press < count; ++press) {
+    if (how.startsWith('history')) {
+      await page.evaluate((inputType, selector) => {
+        const element = selector ? document.querySelector(selector) : document.activeElement;
+        element.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true }));
+      }, how, target);
+    } else {
+      await pressKeys(page, [how]);
+    }
+  }
+}
+
+// The bytes of the page's army text of an army of CR LF lines.
+function crlfBytes(shown) {
+  return bytes(shown.replace(/\n/g, '\r\n'));
+}
+
+describe('undo, one army at a time', () => {
+  // A line typed at the end of army `first`, then X at the end of army
+  // `second`; undo pressed there `undos` times, then redo `redos` times.
+  // Each army keeps its own steps, and the focus and the page stay put.
+  const cases = [
+    { first: 1, second: 4, undos: 1, how: 'Control+KeyZ' },
+    { first: 1, second: 4, undos: 3, how: 'Control+KeyZ', redos: 1, redo: 'Control+Shift+KeyZ' },
+    { first: 4, second: 1, undos: 2, how: 'historyUndo' },
+    { first: 2, second: 2, undos: 2, how: 'Control+KeyZ', redos: 1, redo: 'Control+KeyY' },
+    { first: 3, second: 2, undos: 1, how: 'historyUndo', redos: 2, redo: 'historyRedo' },
+  ];
+  test('takes back the steps of the army with the focus, and of no other', async () => {
+    for (const { first, second, undos, how, redos = 0, redo } of cases) {
+      const what = `army ${first}, then ${second}: ${undos} undo, ${redos} redo`;
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', sampleSave);
+      const opened = await editorTexts(tab.page);
+      // The texts each army goes through, step by step.
+      const steps = opened.map((shown) => [shown]);
+      await placeCaret(tab.page, first, 'End');
+      await tab.page.keyboard.type('Gold=250');
+      await tab.page.keyboard.press('Enter');
+      steps[first - 1].push(`${opened[first - 1]}Gold=250`, `${opened[first - 1]}Gold=250\n`);
+      await placeCaret(tab.page, second, 'End');
+      await tab.page.keyboard.type('X');
+      steps[second - 1].push(`${steps[second - 1].at(-1)}X`);
+      const scrolled = await tab.page.evaluate(() => scrollY);
+      await undoPresses(tab.page, how, undos, `#army-${first}`);
+      if (redos > 0) await undoPresses(tab.page, redo, redos, `#army-${first}`);
+      const expected = steps.map((texts) => texts.at(-1));
+      const undone = steps[second - 1];
+      expected[second - 1] = undone[Math.min(undone.length - 1, Math.max(0, undone.length - 1 - undos) + redos)];
+      assert.deepEqual(await editorTexts(tab.page), expected, what);
+      const place = await tab.page.evaluate(() => ({ focused: document.activeElement.id, scrolled: scrollY }));
+      assert.deepEqual(place, { focused: `army-${second}`, scrolled }, `${what}: the focus and the page stay`);
+      const edited = {};
+      for (let number = 1; number <= 4; ++number) edited[`army3-${number}.txt`] = crlfBytes(expected[number - 1]);
+      await assertBuildsAsNative(tab, 'savegame.3', sampleSave, edited, what);
+      await tab.finish();
+    }
+  });
+
+  test('makes a step of what the player calls one, back to the army as opened and no further', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    const opened = await editorTexts(tab.page);
+    const army = async (number) => (await editorTexts(tab.page))[number - 1];
+    const undoIn = async (number, count = 1) => {
+      await tab.page.focus(`#army-${number}`);
+      await undoPresses(tab.page, 'Control+KeyZ', count);
+    };
+
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.type('ab');
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    await tab.page.keyboard.type('cd');
+    await pressKeys(tab.page, ['ArrowLeft', 'ArrowRight']);
+    await tab.page.keyboard.type('ef');
+    for (const left of ['abcd', 'ab', '']) {
+      await undoIn(2);
+      assert.equal(await army(2), `${opened[1]}${left}`, `typing, a pause, a move of the caret: ${left}`);
+    }
+
+    await placeCaret(tab.page, 2, 'End');
+    await pressKeys(tab.page, ['Backspace', 'Backspace', 'Backspace', 'Delete']);
+    assert.equal(await army(2), opened[1].slice(0, -3));
+    await undoIn(2);
+    assert.equal(await army(2), opened[1], 'a run of Backspace');
+
+    // The text that undo brings back stands selected, as in the text
+    // area's own undo.
+    assert.deepEqual(await tab.page.$eval('#army-2', (box) => [box.selectionStart, box.selectionEnd]), [opened[1].length - 3, opened[1].length]);
+    const pasted = 'Unit=Scouts\t4\t20\n'.repeat(5000);
+    await pressKeys(tab.page, ['Control+End']);
+    await paste(tab.page, pasted);
+    await undoIn(2);
+    assert.equal(await army(2), opened[1], 'a large paste taken back');
+    await undoPresses(tab.page, 'Control+Shift+KeyZ', 1);
+    assert.equal(await army(2), `${opened[1]}${pasted}`, 'and done again');
+    await undoIn(2);
+
+    // A file of mixed line ends loaded, taken back: the army's own view
+    // and its bytes come back with its text.
+    const mixed = bytes('[MERCANARIES]\r\nName=Loaded\nGold=1\r\n');
+    await dropFiles(tab, 'body', [{ name: 'army3-3.txt', content: mixed }]);
+    assert.equal(await army(3), shownText(asText(mixed)));
+    await undoIn(3);
+    assert.equal(await army(3), opened[2], 'a file loaded');
+    assert.match(await tab.page.$eval('#army-3-status', (line) => line.textContent), /every line ends in CR LF\.$/);
+
+    await placeCaret(tab.page, 1, 'End');
+    await tab.page.keyboard.type('Gold=9');
+    // The document's undo, pressed outside the armies, takes back nothing of them.
+    await tab.page.focus('#savenumber');
+    await undoPresses(tab.page, 'Control+KeyZ', 1);
+    assert.equal(await army(1), `${opened[0]}Gold=9`, 'undo outside the armies');
+    tab.answerDialogs(true);
+    await tab.page.click('#army-1-revert');
+    assert.equal(await army(1), opened[0]);
+    await undoIn(1);
+    assert.equal(await army(1), `${opened[0]}Gold=9`, 'a revert taken back');
+    await undoIn(1, 3);
+    assert.deepEqual(await editorTexts(tab.page), opened, 'no further than the army as opened');
+    await settle(tab.page);
+    const built = await assertBuildsAsNative(tab, 'savegame.3', sampleSave, {}, 'every army as opened');
+    assert.deepEqual(built, sampleSave);
+    await tab.finish();
+  });
+});
+
+describe('keys in an army of mixed line ends', () => {
+  // The first line of army 1 ends in CR LF, the second in LF alone.
+  const army = '[MERCANARIES]\r\nName=Mixed\nGold=5\r\n';
+  const save = arrangedSave(head('Mixed keys', 1), [bytes(army), ...dosArmies(3)], 'TAIL');
+  // `before`, where given, is pressed first, with pauses: a caret that
+  // stood before the mark, as a click leaves it, must not count.
+  const cases = [
+    { keys: ['Control+Home', 'End', 'Backspace'], army: '[MERCANARIES\r\nName=Mixed\nGold=5\r\n' },
+    { before: ['Control+Home', 'End'], keys: ['Control+Home', 'End', 'Backspace'], army: '[MERCANARIES\r\nName=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'X'], army: '[MERCANARIES]X\r\nName=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'ArrowRight', 'X'], army: '[MERCANARIES]\r\nXName=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'ArrowDown', 'ArrowLeft', 'X'], army: '[MERCANARIES]X\r\nName=Mixed\nGold=5\r\n' },
+    // A caret beside a line end deletes the CR LF whole.
+    { keys: ['Control+Home', 'End', 'Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'ArrowDown', 'Backspace'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    // So does a deletion by a word, whose end the text area alone knows.
+    { keys: ['Control+Home', 'ArrowDown', 'Control+Backspace'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'Control+Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    // A selection is what is selected: the mark alone is the CR.
+    { keys: ['Control+Home', 'End', 'Shift+ArrowRight', 'Backspace'], army: '[MERCANARIES]\nName=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'Shift+ArrowRight', 'Shift+ArrowRight', 'Delete'], army: '[MERCANARIES]Name=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'End', 'Shift+ArrowRight', 'Y'], army: '[MERCANARIES]Y\nName=Mixed\nGold=5\r\n' },
+    { keys: ['Control+Home', 'Shift+End', 'Z'], army: 'Z\r\nName=Mixed\nGold=5\r\n' },
+  ];
+  test('change the same bytes with and without pauses between them', async () => {
+    for (const together of [false, true]) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.4', save);
+      tab.answerDialogs(true);
+      for (const { before = [], keys, army: expected } of cases) {
+        const what = `${[...before, ...keys].join(', ')}${together ? ', at once' : ''}`;
+        await tab.page.focus('#army-1');
+        await pressKeys(tab.page, before);
+        await pressKeys(tab.page, keys, { together });
+        assert.equal((await editorTexts(tab.page))[0], expected.replace(/\r/g, '\u21B5'), what);
+        await tab.page.click('#army-1-revert');
+      }
+      await tab.finish();
+    }
+  });
+});
+
+// The lines of the last run under Messages, reports and warnings apart.
+async function messageLines(page) {
+  return page.$$eval('#messages span', (lines) => ({
+    reports: lines.filter((line) => line.className === '').map((line) => line.textContent),
+    warnings: lines.filter((line) => line.className !== '').map((line) => line.textContent),
+  }));
+}
+
+// The lines of a native run, reports and warnings apart.
+function nativeLines(run) {
+  const lines = (output) => output.split('\n').filter((line) => line !== '');
+  return { reports: lines(run.stdout), warnings: lines(run.stderr) };
+}
+
+describe("the player's loop", () => {
+  // Open, edit, build, copy savegame.x over the save, open it again with
+  // the files of the ZIP, edit again and build: in the page as with the
+  // native tool. A ZIP from before the build holds files older than the
+  // save built, and rightly warns.
+  const cases = [
+    { what: 'the ZIP after the build', warns: false },
+    { what: 'the ZIP after the build and a reload', reload: true, warns: false },
+    { what: 'a ZIP from before the build', zipFirst: true, warns: true },
+  ];
+  test('gives the lines the native loop gives', async () => {
+    const firstEdit = 'Gold=250';
+    const secondEdit = 'Gold=300';
+    for (const { what, zipFirst = false, reload = false, warns } of cases) {
+      let files = runNative(['extract', '5'], { 'savegame.5': sampleSave }).files;
+      files['army5-1.txt'] = bytes(files['army5-1.txt'], `${firstEdit}\r\n`);
+      const zipped = zipFirst ? armyFiles(files) : null;
+      const built = runNative(['build', '5'], files);
+      files = { ...built.files, ...zipped, 'savegame.5': built.files['savegame.x'] };
+      delete files['savegame.x'];
+      const copied = armyFiles(files);
+      files['army5-1.txt'] = bytes(files['army5-1.txt'], `${secondEdit}\r\n`);
+      const again = runNative(['build', '5'], files);
+      assert.equal(again.stderr.includes('Warning:'), warns, `${what}: the native loop`);
+
+      const tab = await openPage();
+      await openSave(tab, 'savegame.5', sampleSave);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.type(firstEdit);
+      await tab.page.keyboard.press('Enter');
+      const downloadZip = async () => {
+        await press(tab, 'extract');
+        return unpack(await waitForDownload(tab, 'savegame.5-armies.zip'));
+      };
+      const zip = zipFirst ? await downloadZip() : null;
+      await press(tab, 'build');
+      const save = await waitForDownload(tab, 'savegame.x');
+      assert.deepEqual(save, built.files['savegame.x'], what);
+      if (reload) {
+        await tab.page.reload();
+        await tab.page.waitForSelector('body[data-ready]');
+      }
+      const files5 = zip ?? (await downloadZip());
+      assert.deepEqual(files5, copied, `${what}: the ZIP holds what the native tool leaves`);
+
+      rmSync(join(tab.downloads, 'savegame.x'));
+      tab.completed.delete('savegame.x');
+      await dropFiles(tab, 'body', [{ name: 'savegame.5', content: save }, ...Object.entries(files5).map(([name, content]) => ({ name, content }))]);
+      await placeCaret(tab.page, 1, 'End');
+      await tab.page.keyboard.type(secondEdit);
+      await tab.page.keyboard.press('Enter');
+      await settle(tab.page);
+      assert.equal((await notesOf(tab.page))[0] !== '', warns, `${what}: a warning beside army 1 before the build`);
+      await press(tab, 'build');
+      assert.deepEqual(await waitForDownload(tab, 'savegame.x'), again.files['savegame.x'], what);
+      assert.deepEqual(await messageLines(tab.page), nativeLines(again), what);
+      await tab.finish();
+    }
+  });
+});
+
+describe('repairs in one click', () => {
+  // Army 1 holds code page 437's ä (84) on its second line and the signs
+  // ├ñ (C3 A4), which look like UTF-8, on its third.
+  const army = '[MERCANARIES]\r\nName=M\x84nner\r\nMotto=\xC3\xA4\r\nGold=5\r\n';
+  const save = arrangedSave(head('Repairs', 1), [bytes(army), ...dosArmies(3)], 'TAIL');
+  const utf8 = (shown) => Buffer.from(shown, 'utf8').toString('latin1');
+  const cases = [
+    {
+      // An editor opened it as UTF-8: the lone 84 became U+FFFD, and ├ñ,
+      // read as ä, stayed C3 A4; then a line was added.
+      from: 'UTF-8',
+      file: `[MERCANARIES]\r\nName=M${utf8('\uFFFD')}nner\r\nMotto=\xC3\xA4\r\nGold=5\r\nUnit=J${utf8('ä')}ger ${utf8('€')}\r\n`,
+      repaired: `[MERCANARIES]\r\nName=M${utf8('\uFFFD')}nner\r\nMotto=\xC3\xA4\r\nGold=5\r\nUnit=J\x84ger ${utf8('€')}\r\n`,
+      lines: [
+        /^Converted 1 line of army 1 from UTF-8 into code page 437\.$/,
+        /^Army 1, line 2: \u201C\uFFFD\u201D \(U\+FFFD\) stands where the editor that saved the file lost a letter it could not read: type that letter again\.$/,
+        /^Army 1, line 5: \u201C\u20AC\u201D \(U\+20AC\) is not a character of code page 437, so it stays as the file had it: change it before building\.$/,
+      ],
+    },
+    {
+      // Notepad kept the 84 it read as „, and wrote ä as E4 and € as 80 on
+      // the line added.
+      from: "Windows' ANSI code page",
+      file: `${army}Unit=J\xE4ger 5\x80\r\n`,
+      repaired: `${army}Unit=J\x84ger 5\x80\r\n`,
+      lines: [/^Converted 1 line of army 1 from Windows' ANSI code page into code page 437\.$/, /^Army 1, line 5: \u201C\u20AC\u201D \(U\+20AC\) is not a character/],
+    },
+  ];
+  test('convert the changed lines of a file loaded, as one undo step, and the warning goes', async () => {
+    for (const { from, file, repaired, lines } of cases) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.3', save);
+      await dropFiles(tab, 'body', [{ name: 'army3-1.txt', content: bytes(file) }]);
+      const loaded = (await editorTexts(tab.page))[0];
+      const button = await tab.page.$('#army-1-notes li.warning button');
+      assert.equal(await button?.evaluate((shown) => shown.textContent), `Convert the changed lines from ${from}`, from);
+      await button.click();
+      await settle(tab.page);
+      const shown = await shownState(tab.page);
+      assert.equal(shown.notes[0], '', `${from}: the warning is gone`);
+      const said = (await messageLines(tab.page)).reports.concat((await messageLines(tab.page)).warnings);
+      assert.equal(said.length, lines.length, said.join('\n'));
+      lines.forEach((line, at) => assert.match(said[at], line, from));
+      assert.match(shown.outcome, new RegExp(`^Converted 1 line .* \\(and ${lines.length - 1} more lines? under Messages\\)$`), from);
+      const converted = (await editorTexts(tab.page))[0];
+      await tab.page.focus('#army-1');
+      await undoPresses(tab.page, 'Control+KeyZ', 1);
+      assert.equal((await editorTexts(tab.page))[0], loaded, `${from}: undone in one step`);
+      await undoPresses(tab.page, 'Control+Shift+KeyZ', 1);
+      assert.equal((await editorTexts(tab.page))[0], converted, `${from}: done again`);
+      await assertBuildsAsNative(tab, 'savegame.3', save, { 'army3-1.txt': bytes(repaired) }, from);
+      await tab.finish();
+    }
+  });
+});
+
+describe('the page, start to reload', () => {
+  test('opens a savefile chosen before the page has started', async () => {
+    const tab = await openPage(undefined, {
+      beforeStart: async (page) => (await page.$('#savefile')).uploadFile(fileIn('savegame.3', sampleSave)),
+    });
+    await tab.page.waitForFunction(() => Number(document.body.dataset.done || 0) > 0);
+    await settle(tab.page);
+    const state = await shownState(tab.page);
+    assert.match(state.outcome, /^Opened savegame\.3: 4 armies/);
+    assert.equal((await editorTexts(tab.page))[0], shownText(asText(sampleArmies['army3-1.txt'])));
+    assert.equal(await tab.page.$eval('#savefile', (input) => input.value), '', 'the chooser is empty after reading');
+    await tab.finish();
+  });
+
+  test('brings a save opened without edits back after a reload, with the note of its last build', async () => {
+    const large = arrangedSave(head('Large', 2), dosArmies(), new Uint8Array(3 << 20).fill(0x41));
+    for (const { what, name, content, keptWhole } of [
+      { what: 'a small save', name: 'savegame.3', content: sampleSave, keptWhole: true },
+      { what: 'a save too large to keep', name: 'savegame.9', content: large, keptWhole: false },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, name, content);
+      const opened = await editorTexts(tab.page);
+      await press(tab, 'build');
+      await waitForDownload(tab, 'savegame.x');
+      await tab.page.reload();
+      await tab.page.waitForSelector('body[data-ready]');
+      const offer = () => tab.page.evaluate(() => ({
+        text: document.getElementById('restore').hidden ? null : document.getElementById('restore-text').textContent,
+        buttons: ['restore-button', 'restore-forget'].filter((id) => !document.getElementById(id).hidden),
+        outcome: document.getElementById('outcome').textContent,
+      }));
+      if (!keptWhole) {
+        const before = await offer();
+        assert.deepEqual(before, { text: `This tab had ${name} open before it was reloaded: open ${name} again to go on.`, buttons: [], outcome: '' }, what);
+        await openSave(tab, name, content);
+      }
+      await settle(tab.page);
+      assert.deepEqual(await editorTexts(tab.page), opened, what);
+      assert.equal((await offer()).text, null, `${what}: nothing left to offer`);
+      await press(tab, 'extract');
+      const zip = unpack(await waitForDownload(tab, `${name}-armies.zip`));
+      const number = name.slice('savegame.'.length);
+      const native = runNative(['build', number], runNative(['extract', number], { [name]: content }).files);
+      assert.deepEqual(zip[`army${number}-origin.txt`], native.files[`army${number}-origin.txt`], `${what}: the note of the build`);
+      await tab.finish();
+    }
+  });
+});
+
+describe('what stands beside the armies', () => {
+  test('offers no ZIP while an army holds a character it cannot write, and marks that line under Changes', async () => {
+    const tab = await openPage();
+    await openSave(tab, 'savegame.3', sampleSave);
+    await placeCaret(tab.page, 2, 'Home');
+    await pressKeys(tab.page, ['ArrowDown', 'End']);
+    await tab.page.keyboard.type('\u20AC');
+    await settle(tab.page);
+    const state = await shownState(tab.page);
+    assert.ok(!state.extractOffered && !state.buildOffered);
+    assert.equal(state.buildReason, 'Army 2 cannot be written as it stands, so neither a build nor the ZIP is offered: see beside it.');
+    await tab.done(() => tab.page.click('#army-2-changes summary'));
+    const diff = () => tab.page.$$eval('#army-2-diff > span', (lines) => lines.map((line) => [line.className, line.textContent]));
+    assert.deepEqual(await diff(), [
+      ['header', '--- savegame.3 army 2'],
+      ['header', '+++ army3-2.txt'],
+      ['hunk', '@@ -1,4 +1,4 @@'],
+      ['', ' [MERCANARIES]'],
+      ['removed', '-Name=Black Avengers'],
+      ['added unwritable', '+Name=Black Avengers\u20AC \u2190 a character the army cannot hold'],
+      ['', ' Leader=Hedda'],
+      ['', ' Unit=Knights\t6\t95'],
+    ]);
+    await tab.page.focus('#army-2');
+    await tab.page.keyboard.press('Backspace');
+    await settle(tab.page);
+    assert.ok((await shownState(tab.page)).extractOffered, 'the ZIP offered again');
+    assert.deepEqual(await diff(), [['', 'No changes: this is the army as the save holds it.']]);
+    await tab.finish();
+  });
+
+  test('shows no Changes under empty editors, wraps a refusal under Changes at 420 px, and names each part of the map once', async () => {
+    const tab = await openPage();
+    const disclosed = () => tab.page.$$eval('details.changes', (shown) => shown.map((details) => !details.hidden));
+    assert.deepEqual(await disclosed(), [false, false, false, false], 'before a save is open');
+    await tab.page.setViewport({ width: 420, height: 900 });
+    await openSave(tab, 'savegame.3', sampleSave);
+    assert.deepEqual(await disclosed(), [true, true, true, true]);
+    const parts = await tab.page.$$eval('#map-picture [tabindex]', (found) =>
+      found.map((part) => ({ named: part.getAttribute('aria-label') !== '', described: part.querySelector('title, desc') !== null })),
+    );
+    assert.ok(parts.length > 0 && parts.every((part) => part.named && !part.described), JSON.stringify(parts));
+    await placeCaret(tab.page, 2, 'End');
+    await tab.page.keyboard.sendCharacter('A'.repeat(70000));
+    await settle(tab.page);
+    await tab.done(() => tab.page.click('#army-2-changes summary'));
+    const refusal = await tab.page.$eval('#army-2-diff', (view) => ({
+      text: view.textContent,
+      overflows: view.scrollWidth > view.clientWidth,
+    }));
+    assert.equal(refusal.text, 'The changes show once the army can be written: see beside it.');
+    assert.ok(!refusal.overflows, 'the refusal wraps');
     await tab.finish();
   });
 });

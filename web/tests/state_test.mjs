@@ -25,15 +25,16 @@ const identity = { name: 'savegame.3', size: 670, checksum: 0x1234abcd };
 const everyByte = Uint8Array.from({ length: 256 }, (_, byte) => byte);
 const edits = { 2: { text: 'A\u21B5\n\u2205\u00E4\t', base: everyByte } };
 
-test('keeps the save, its note, its edits and the texts last built, and gives them back', () => {
+test('keeps the save, its notes, its edits and the texts last built, and gives them back', () => {
   const kept = storage();
   const built = new Map([[1, 'Name=Built\n'], [2, '']]);
-  state.keep(kept, { identity, number: '3', save: everyByte, note: new Uint8Array([1, 2]), edits, built });
+  state.keep(kept, { identity, number: '3', save: everyByte, note: new Uint8Array([1, 2]), builtNote: new Uint8Array([3]), edits, built });
   const back = state.recall(kept);
   assert.deepEqual(back.identity, identity);
   assert.equal(back.number, '3');
   assert.deepEqual(back.save, everyByte);
   assert.deepEqual(back.note, new Uint8Array([1, 2]));
+  assert.deepEqual(back.builtNote, new Uint8Array([3]));
   assert.deepEqual([...back.edits], [[2, { text: edits[2].text, base: everyByte }]]);
   assert.deepEqual(back.built, built);
   state.forget(kept);

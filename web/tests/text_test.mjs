@@ -104,6 +104,21 @@ describe('an army through its editor', () => {
     assert.equal(written(`A\x1a\r\n`, `A${glyph(0x1a)}${glyph(0x1a)}\n`), 'A\x1a\x1a\r\n');
   });
 
+  test('writes stand-in bytes for the characters it refuses where asked, and names the lines that hold them', () => {
+    const standIn = Uint8Array.of(0x00, 0xff);
+    const cases = [
+      { edited: 'A\n\u20AC\nB\u20AC\u20AC\nC', written: 'A\r\n\x00\xFF\r\nB\x00\xFF\x00\xFF\r\nC', lines: [2, 3] },
+      { edited: `A${glyph(0x1a)}\n\u{1F600}`, written: 'A\x00\xFF\r\n\x00\xFF', lines: [1, 2] },
+      { edited: 'A\nB', written: 'A\r\nB', lines: [] },
+    ];
+    for (const { edited, written: expected, lines } of cases) {
+      const encoded = view('A\r\n').encode(edited, standIn);
+      assert.equal(latin1(encoded.bytes), expected, JSON.stringify(edited));
+      assert.deepEqual(encoded.lines, lines, JSON.stringify(edited));
+      assert.equal(view('A\r\n').encode(edited).bytes === null, lines.length > 0, `${JSON.stringify(edited)}: without stand-ins`);
+    }
+  });
+
   test('names every refused character in one line', () => {
     const found = view('A\r\n').encode(`\u20AC\n${glyph(0x1a)}\n\u20AC`).problems;
     assert.equal(
@@ -129,15 +144,14 @@ describe('edits in an army with marks', () => {
   // "A↵\nB\nC": the pair stands at 1 and 2.
   const shown = 'A\u21B5\nB\nC';
 
-  test('keep the caret out of a CR LF, passing it in the way it moved', () => {
+  test('keep the caret out of a CR LF, passing it where its key went right', () => {
     const cases = [
-      { at: 2, previous: 1, snapped: 3, what: 'moving right' },
-      { at: 2, previous: 3, snapped: 1, what: 'moving left' },
-      { at: 2, previous: 6, snapped: 1, what: 'a click or End' },
-      { at: 1, previous: 0, snapped: 1, what: 'before the mark' },
-      { at: 4, previous: 3, snapped: 4, what: 'an LF alone' },
+      { at: 2, right: true, snapped: 3, what: 'moving right' },
+      { at: 2, right: false, snapped: 1, what: 'moving left, a click or End' },
+      { at: 1, right: true, snapped: 1, what: 'before the mark' },
+      { at: 4, right: false, snapped: 4, what: 'an LF alone' },
     ];
-    for (const { at, previous, snapped, what } of cases) assert.equal(text.snapCaret(shown, at, previous), snapped, what);
+    for (const { at, right, snapped, what } of cases) assert.equal(text.snapCaret(shown, at, right), snapped, what);
   });
 
   test('take a CR LF whole or leave it whole', () => {
@@ -145,7 +159,7 @@ describe('edits in an army with marks', () => {
       { range: [2, 2], guarded: [1, 1], what: 'text typed inside goes before it' },
       { range: [1, 2], guarded: [1, 3], what: 'deleting the mark takes the LF' },
       { range: [2, 3], guarded: [1, 3], what: 'deleting the LF takes the mark' },
-      { range: [0, 2], guarded: [0, 3], what: 'a selection ending inside' },
+      { range: [0, 2], guarded: [0, 3], what: 'a range ending inside' },
       { range: [3, 5], guarded: [3, 5], what: 'away from the pair' },
     ];
     for (const { range, guarded, what } of cases) assert.deepEqual(text.guardRange(shown, ...range), guarded, what);
