@@ -504,6 +504,23 @@ TEST_F(EditedArmyTest, AnsiLettersAreFoundWhereverTheyStand) {
           ForArmy(2, kAnsi) + ReadingLines(3, 4));
 }
 
+// From the fifth on as for the first four, each right after its army's
+// line.
+TEST_F(EditedArmyTest, DamageFromTheFifthOnIsWarnedOfAfterItsArmysLine) {
+  std::vector<std::string> armies = FiveArmies();
+  armies[4] = kDosText;
+  armies.push_back(ArmyData("\tsixth\n"));
+  std::vector<std::string> files = armies;
+  files[4] = "[MERCANARIES]\nName=Grey Company\nUnit=Pikemen\t12\t80\n";
+  files[5] = ArmyData("    sixth\n");
+  RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 5) + ForArmy(5, kToLf) +
+                            ReadingLines(6, 6) + ForArmy(6, kTabs));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+}
+
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   // The third army's length field runs past the savefile's end, over the
   // fourth army and the tail, which holds the only tab.
