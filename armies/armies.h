@@ -172,9 +172,9 @@ std::vector<LayoutFault> FindLayoutFaults(FileHandle save,
 // The first of them, if any.
 std::optional<LayoutFault> FindLayoutFault(FileHandle save,
                                            const ArmySet& edited);
-// The armies from the fifth on whose army files, where they can be read,
-// differ from them; the files that cannot be read count as not edited.
-// Never ends the run for an army file.
+// The armies from the fifth on whose army files differ from them, for a
+// map that reads no more than it must: a file that cannot be opened or
+// read counts as not edited, and ends nothing.
 ArmySet EditedLaterArmies(FileHandle save);
 
 // --- The work on the armies --------------------------------------------------
