@@ -1,6 +1,6 @@
 // Army records: the savefile layout, the index of the army records found in
 // the chosen savefile, and the work on them: the two modes, the check,
-// the diff and the install.
+// the diff, the install and the restore of a backup.
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
@@ -182,6 +182,8 @@ ArmySet EditedLaterArmies(FileHandle save);
 // Writes the data of every valid record to its army file, and notes where
 // each came from; a savefile without a valid record ends the run.
 void ExtractArmies();
+// The same for the one army `number`, and its line of the origin note.
+void ExtractArmyFile(std::uint8_t number);
 // What a build makes of a savefile that leaves the layout it relies on:
 // refuses, or warns and builds by its rules all the same.
 enum class OffLayout { kRefuse, kWarn };
@@ -210,6 +212,43 @@ bool DiffArmies();
 // puts "savegame.x" in its place. With `forced` the build also takes a
 // savefile off the layout, as OffLayout::kWarn.
 void InstallSave(bool forced);
+// Opens army file `army` in the player's editor, writing it first where
+// there is none, and puts the text in its place only once it passes the
+// checks a build makes of an army file; then warns as a build would. A text
+// that cannot go in is kept beside the army file, and the run ends with
+// exit code 1. REQUIRES: `army` from 1 to ArmyCount.
+void EditArmy(std::uint8_t army);
+
+// --- Backups -----------------------------------------------------------------
+// Install keeps the savefile as SaveName.bak, backup 1, then SaveName.2.bak,
+// SaveName.3.bak, ..., backups 2, 3, ...: kept copies, in any letter case.
+
+// A kept copy's number, a backup's too, has at most so many digits, so
+// that it fits an int.
+constexpr std::size_t kMostKeptDigits = 9;
+
+struct Backup {
+  int number = 0;
+  ByteString name;
+  // Only a regular file itself, not a link, is read or put back; the rest
+  // holds for such a one alone.
+  bool regular = false;
+  std::int64_t size = 0;
+  CalendarTime written;
+  // Whether it holds the bytes the savefile holds now; never without one.
+  bool holds_save = false;
+};
+// Every entry under a backup's name of SaveName, in the order of their
+// numbers, the savefile compared with each where it is there.
+std::vector<Backup> FindBackups();
+// Puts a copy of backup `number` in the place of the savefile, with the
+// backup's permissions and time of last writing, as InstallSave puts a new
+// save there: the savefile, where there is one, is kept as a backup first,
+// unless a backup holds its bytes already, and is left as it is where
+// backup `number` holds them. Returns false, having done nothing, where
+// there is no backup of that number; an entry of that number that is no
+// regular file, or two of them, end the run.
+bool RestoreBackup(int number);
 
 }  // namespace vortrane
 

@@ -23,29 +23,63 @@ bool OpensWith(const std::uint8_t* bytes, std::size_t count,
 constexpr std::uint8_t kLowestContinuation = 0x80;
 constexpr std::uint8_t kHighestContinuation = 0xBF;
 
-void NoteUtf8(TextTraits& traits, std::uint8_t byte) {
-  if (traits.continuations_due > 0) {
-    if (byte < traits.next_lowest || byte > traits.next_highest) {
-      // Nothing more is due of a text whose UTF-8 is broken.
-      traits.utf8_broken = true;
-      traits.continuations_due = 0;
-      return;
-    }
-    traits.next_lowest = kLowestContinuation;
-    traits.next_highest = kHighestContinuation;
-    if (--traits.continuations_due == 0) traits.utf8_sequence = true;
-    return;
+constexpr bool IsAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// The Latin signs a player types, as LatinSignCount numbers them.
+constexpr std::uint32_t kLatinFirst = 0xA0;
+constexpr std::uint32_t kLatinEnd = 0x180;
+constexpr std::uint32_t kPunctuationFirst = 0x2010;
+constexpr std::uint32_t kPunctuationEnd = 0x2027;
+constexpr std::uint32_t kEuroSign = 0x20AC;
+static_assert(LatinSignCount == kLatinEnd - kLatinFirst + kPunctuationEnd -
+                                    kPunctuationFirst + 1);
+
+// A code point's number among the Latin signs; -1 for any other.
+int LatinSignNumber(std::uint32_t code_point) {
+  if (code_point >= kLatinFirst && code_point < kLatinEnd) {
+    return static_cast<int>(code_point - kLatinFirst);
   }
+  if (code_point >= kPunctuationFirst && code_point < kPunctuationEnd) {
+    return static_cast<int>(kLatinEnd - kLatinFirst + code_point -
+                            kPunctuationFirst);
+  }
+  return code_point == kEuroSign ? static_cast<int>(LatinSignCount) - 1 : -1;
+}
+
+// A sequence just ended. A Latin sign is noted beside a letter where one
+// stands before it; else the byte behind it tells.
+void NoteSequenceEnd(TextTraits& traits) {
+  traits.utf8_sequence = true;
+  const int sign = LatinSignNumber(traits.code_point);
+  if (sign < 0) return;
+  traits.latin_utf8.set(static_cast<std::size_t>(sign));
+  if (traits.letter_before) {
+    traits.latin_utf8_by_letter.set(static_cast<std::size_t>(sign));
+  } else {
+    traits.sign_due = sign;
+  }
+}
+
+// A byte that no sequence waits for, behind `last`: the first of one, or a
+// byte of none.
+void NoteUtf8Start(TextTraits& traits, std::uint8_t byte, std::uint8_t last) {
   traits.next_lowest = kLowestContinuation;
   traits.next_highest = kHighestContinuation;
+  if (byte < kLowestContinuation) return;
+  traits.letter_before = IsAsciiLetter(last);
   if (byte >= 0xC2 && byte <= 0xDF) {
     traits.continuations_due = 1;
+    traits.code_point = byte & 0x1F;
   } else if (byte >= 0xE0 && byte <= 0xEF) {
     traits.continuations_due = 2;
+    traits.code_point = byte & 0x0F;
     if (byte == 0xE0) traits.next_lowest = 0xA0;
     if (byte == 0xED) traits.next_highest = 0x9F;
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     traits.continuations_due = 3;
+    traits.code_point = byte & 0x07;
     if (byte == 0xF0) traits.next_lowest = 0x90;
     if (byte == 0xF4) traits.next_highest = 0x8F;
   } else {
@@ -53,15 +87,42 @@ void NoteUtf8(TextTraits& traits, std::uint8_t byte) {
   }
 }
 
-// Notes the UTF-8 traits of `count` bytes, one at a time, until a byte
-// breaks the text's UTF-8. A byte below 0x80 has to do with them only where
-// a sequence waits for its continuations.
-void NoteUtf8Of(TextTraits& traits, const std::uint8_t* bytes,
-                std::size_t count) {
-  for (std::size_t i = 0; i < count && !traits.utf8_broken; ++i) {
-    if (bytes[i] >= kLowestContinuation || traits.continuations_due > 0) {
-      NoteUtf8(traits, bytes[i]);
+// Decoding goes on past a break, so that a text that mixes UTF-8 with
+// other bytes shows the letters it holds in UTF-8.
+void NoteUtf8(TextTraits& traits, std::uint8_t byte, std::uint8_t last) {
+  if (traits.sign_due >= 0) {
+    if (IsAsciiLetter(byte)) {
+      traits.latin_utf8_by_letter.set(
+          static_cast<std::size_t>(traits.sign_due));
     }
+    traits.sign_due = -1;
+  }
+  if (traits.continuations_due > 0) {
+    if (byte >= traits.next_lowest && byte <= traits.next_highest) {
+      traits.next_lowest = kLowestContinuation;
+      traits.next_highest = kHighestContinuation;
+      traits.code_point = traits.code_point << 6 | (byte & 0x3F);
+      if (--traits.continuations_due == 0) NoteSequenceEnd(traits);
+      return;
+    }
+    // The byte that breaks the sequence may begin one of its own.
+    traits.utf8_broken = true;
+    traits.continuations_due = 0;
+  }
+  NoteUtf8Start(traits, byte, last);
+}
+
+// Notes the UTF-8 traits of `count` bytes, one at a time; `last` is the
+// byte before. A byte below 0x80 has to do with them only where a sequence
+// waits for its continuations, or a Latin sign for the byte behind it.
+void NoteUtf8Of(TextTraits& traits, const std::uint8_t* bytes,
+                std::size_t count, std::uint8_t last) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] >= kLowestContinuation || traits.continuations_due > 0 ||
+        traits.sign_due >= 0) {
+      NoteUtf8(traits, bytes[i], last);
+    }
+    last = bytes[i];
   }
 }
 
@@ -174,6 +235,16 @@ std::string_view LineEndChange(const TextTraits& record,
   return {};
 }
 
+// A letter or sign typed in UTF-8 beside an ASCII letter, in bytes its
+// army does not hold, among bytes that are no UTF-8, such as the army's
+// own letters of code page 437: an editor that keeps bytes saved what a
+// player typed or pasted in UTF-8.
+bool Utf8TypedAmongOtherBytes(const TextTraits& record,
+                              const TextTraits& edited) {
+  return edited.Utf8Broken() &&
+         (edited.latin_utf8_by_letter & ~record.latin_utf8).any();
+}
+
 void Warn(const ByteString& name, std::string_view what) {
   WriteWarningLine(JoinText({"Warning: ", name, " ", what}));
 }
@@ -203,7 +274,7 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   // The first byte pairs with the last one of the piece before; from the
   // second on, each 32 bytes pair with the 32 that begin a byte earlier.
   NotePairs(seen, bytes, 1, previous);
-  NoteUtf8Of(*this, bytes, 1);
+  NoteUtf8Of(*this, bytes, 1, previous);
   std::size_t done = 1;
   Mask32 tabs = {};
   Mask32 blanks_twice = {};
@@ -224,12 +295,13 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
     bare_crs |= cr_before & ~lf;
     // Most stretches hold no byte from 0x80 on, nor does the byte before
     // them: neither UTF-8 nor an ANSI letter can stand there, unless a
-    // sequence waits for its continuations.
-    if (continuations_due == 0 &&
+    // sequence waits for its continuations or a Latin sign for the byte
+    // behind it.
+    if (continuations_due == 0 && sign_due < 0 &&
         !AnySet((now | before) >= kLowestContinuation)) {
       continue;
     }
-    if (!utf8_broken) NoteUtf8Of(*this, bytes + done, sizeof now);
+    NoteUtf8Of(*this, bytes + done, sizeof now, bytes[done - 1]);
     if (!seen.ansi_letter) {
       seen.ansi_letter = AnsiLetterIn(bytes + done, sizeof now);
     }
@@ -240,7 +312,7 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   seen.bare_lf = seen.bare_lf || AnySet(bare_lfs);
   seen.bare_cr = seen.bare_cr || AnySet(bare_crs);
   NotePairs(seen, bytes + done, count - done, bytes[done - 1]);
-  NoteUtf8Of(*this, bytes + done, count - done);
+  NoteUtf8Of(*this, bytes + done, count - done, bytes[done - 1]);
   tab = seen.tab;
   two_blanks = seen.two_blanks;
   cr_lf = seen.cr_lf;
@@ -259,7 +331,8 @@ void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
   }
   const std::string_view line_ends = LineEndChange(record, edited);
   if (!line_ends.empty()) Warn(name, line_ends);
-  if (edited.Utf8() && !record.Utf8()) {
+  if ((edited.Utf8() && !record.Utf8()) ||
+      Utf8TypedAmongOtherBytes(record, edited)) {
     Warn(name,
          "holds letters saved as UTF-8, which its army did not: the game "
          "reads each as two to four other letters of its DOS code page.");

@@ -5,6 +5,7 @@
 #ifndef VORTRANE_ARMIES_BUILD_H_
 #define VORTRANE_ARMIES_BUILD_H_
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,11 @@ constexpr std::size_t ArmyFileOpeningSize =
 // where it would.
 std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count);
 
+// The letters and signs a player types in a Latin script, U+00A0 to
+// U+017F, the dashes, quotes and ellipsis from U+2010 to U+2026, and the
+// euro sign, numbered in that order.
+constexpr std::size_t LatinSignCount = 0x180 - 0xA0 + 0x2027 - 0x2010 + 1;
+
 // What an editor changes in a text without being asked, noted over the
 // text's bytes given in pieces of any size.
 struct TextTraits {
@@ -47,12 +53,23 @@ struct TextTraits {
   // outside one.
   bool utf8_sequence = false;
   bool utf8_broken = false;
+  // The Latin signs the text holds as well-formed UTF-8, anywhere and
+  // beside an ASCII letter; also where its UTF-8 is broken elsewhere.
+  std::bitset<LatinSignCount> latin_utf8;
+  std::bitset<LatinSignCount> latin_utf8_by_letter;
 
   // Carried from one piece to the next.
   std::uint8_t previous = 0;
   int continuations_due = 0;
   std::uint8_t next_lowest = 0;
   std::uint8_t next_highest = 0;
+  // Of the sequence under way: its code point so far, and whether an ASCII
+  // letter stands before it.
+  std::uint32_t code_point = 0;
+  bool letter_before = false;
+  // A Latin sign just ended not behind a letter, for the next byte to tell
+  // whether one follows it; -1 for none.
+  int sign_due = -1;
 
   void Note(const std::uint8_t* bytes, std::size_t count);
   // Whether the text noted so far holds a CR that no LF follows.
@@ -63,6 +80,9 @@ struct TextTraits {
   bool Utf8() const {
     return utf8_sequence && !utf8_broken && continuations_due == 0;
   }
+  // Whether the text noted so far holds a byte from 0x80 on outside a
+  // well-formed sequence, or ends inside one.
+  bool Utf8Broken() const { return utf8_broken || continuations_due > 0; }
 };
 
 // Warns, a line each, of what an editor seems to have done to the army
@@ -122,6 +142,14 @@ std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
 // Whether the open army file holds other bytes than the army's data, as far
 // as the open savefile holds it; a failure to read either ends the run.
 bool ArmyFileDiffers(FileHandle save, const ArmyEntry& entry, FileHandle file);
+
+// What a build from army files as extracted refuses the open savefile
+// for: fewer than four valid armies, a fourth army that reaches past the
+// end of the file, or the layout (armies shorter than their mark among its
+// faults), with no army from the fifth on edited. The words of the build's
+// line, ending with where the map shows the place; empty where a build
+// takes the save.
+ByteString WhyBuildRefusesSave(FileHandle save);
 
 // --- The read-back -----------------------------------------------------------
 

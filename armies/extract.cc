@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "armies/build.h"
 #include "armies/kept_copies.h"
-#include "armies/origin.h"
 
 namespace vortrane {
 namespace {
@@ -109,6 +109,17 @@ OriginLine ExtractArmy(int position) {
   return {entry.Number, SaveName, data.value, std::nullopt};
 }
 
+// A save that a build would refuse even from the army files just written
+// is named before the player edits them, in the words of the build's line.
+void WarnOfRefusedBuild() {
+  FileHandle save = OpenInput(SaveName);
+  const ByteString why = WhyBuildRefusesSave(save);
+  CloseFile(save);
+  if (why.empty()) return;
+  WriteWarningLine(
+      JoinText({"Warning: a build of ", SaveName, " would be refused: ", why}));
+}
+
 }  // namespace
 
 // A run that found nothing to do says so, and fails, so that a script
@@ -125,6 +136,15 @@ void ExtractArmies() {
     if (ArmyTable[position].Number != 0) note.Put(ExtractArmy(position));
   }
   note.Write("the army files are written");
+  WarnOfRefusedBuild();
+}
+
+void ExtractArmyFile(std::uint8_t number) {
+  OriginNote note = OriginNote::Read();
+  for (int position = 0; position < EntryCount; ++position) {
+    if (ArmyTable[position].Number == number) note.Put(ExtractArmy(position));
+  }
+  note.Write("the army file is written");
 }
 
 }  // namespace vortrane

@@ -7,10 +7,11 @@
 // written before, so that a failure to write it replaces nothing;
 // savegame.x stays as the build left it, and only the savegame.x this
 // run's build wrote goes in. A save the game made since the build read the
-// savefile is never replaced.
-#include <string>
+// savefile is never replaced. The last line names the restore that puts
+// the replaced save back.
+#include "armies/install.h"
 
-#include "armies/kept_copies.h"
+#include <string>
 
 namespace vortrane {
 namespace {
@@ -20,13 +21,44 @@ namespace {
   EndProgram(1);
 }
 
-// The file the new save replaces, as the player knows it.
+// The save number as a shell reads it back: a "$" would begin a variable.
+ByteString ShellWord(std::string_view number) {
+  if (number.find('$') == std::string_view::npos) return ByteString(number);
+  return JoinText({"'", number, "'"});
+}
+
+// The restore that puts back the save just replaced.
+void SayHowToUndo(const KeptCopy& backup, const InputPlace& place) {
+  const std::optional<int> number = KeptCopyNumber(backup.name, place.name);
+  if (!number) return;
+  WriteLine(JoinText({"To undo: vortrane restore ",
+                      ShellWord(SaveName.substr(SavePrefix.size())), " ",
+                      std::to_string(*number)}));
+}
+
+}  // namespace
+
 ByteString ReplacedFile(const InputPlace& place) {
   if (place.target == place.name) return place.name;
   return JoinText({place.target, ", which ", place.name, " links to"});
 }
 
-}  // namespace
+void RefuseOtherNames(const InputPlace& place) {
+  if (place.links <= 1) return;
+  RefuseInstall(place.name,
+                JoinText({"its file has ", std::to_string(place.links),
+                          " names (hard links), and the others would keep "
+                          "the old save."}));
+}
+
+KeptCopy KeepBackup(FileHandle save, const InputPlace& place) {
+  const KeptCopy backup = KeepCopy(save, place.name);
+  WriteLine(
+      backup.made
+          ? JoinText({"Kept ", place.name, " as ", backup.name, "."})
+          : JoinText({place.name, " is kept already as ", backup.name, "."}));
+  return backup;
+}
 
 // A build that warned may give a save that does not play as meant: the
 // player reads the warnings before it goes in. And where the savefile has
@@ -59,29 +91,19 @@ void InstallSave(bool forced) {
                         " already; nothing was kept or replaced."}));
     return;
   }
-  if (place.links > 1) {
-    RefuseInstall(place.name,
-                  JoinText({"its file has ", std::to_string(place.links),
-                            " names (hard links), and the others would keep "
-                            "the old save."}));
-  }
-  const KeptCopy backup = KeepCopy(save, place.name);
-  WriteLine(
-      backup.made
-          ? JoinText({"Kept ", place.name, " as ", backup.name, "."})
-          : JoinText({place.name, " is kept already as ", backup.name, "."}));
+  RefuseOtherNames(place);
+  const KeptCopy backup = KeepBackup(save, place);
   const FileState read = StateWhenOpened(save);
   CloseFile(save);
   const FileHandle replacement = WriteWholeCopy(built, place.target, &read);
   CloseFile(built);
   // Another program may have saved the game since the build read it: the
   // savefile must still be the one read when the new save takes its name.
-  CommitOverRead(replacement, place.target,
-                 "the files written before are from its earlier state. Run "
-                 "it again");
+  CommitOverRead(replacement, place.target, kSaveChangedClause);
   SayOnFileFailure("");
   WriteLine(JoinText(
       {"Put ", RebuiltSaveName, " in place of ", ReplacedFile(place), "."}));
+  SayHowToUndo(backup, place);
 }
 
 }  // namespace vortrane

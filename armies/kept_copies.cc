@@ -13,10 +13,10 @@ namespace vortrane {
 namespace {
 
 constexpr std::string_view kKeptSuffix = ".bak";
-// A kept copy's number has at most so many digits, so that it fits an int;
-// the highest of them leaves no number for a next copy.
-constexpr std::size_t kMostKeptDigits = 9;
+// The highest number of kMostKeptDigits leaves none for a next copy.
 constexpr int kHighestKeptNumber = 999'999'999;
+
+}  // namespace
 
 std::optional<int> KeptCopyNumber(std::string_view found,
                                   std::string_view name) {
@@ -42,6 +42,8 @@ std::optional<int> KeptCopyNumber(std::string_view found,
   if (number < 2) return std::nullopt;
   return number;
 }
+
+namespace {
 
 // Cut to the longest name, a kept copy's name would name another file.
 ByteString KeptCopyName(const ByteString& name, int number) {
@@ -86,6 +88,24 @@ ByteString KeepSetAside(const ByteString& path, const ByteString& name) {
   return KeptCopyName(name, number);
 }
 
+// The disk takes the bytes while they are read back. A source written
+// while it was copied, rather than the disk, may be why the two differ.
+FileHandle WriteCopy(FileHandle from, const ByteString& to,
+                     const FileState* replaced, bool stands_in) {
+  const FileHandle out =
+      replaced ? CreateReplacement(to, *replaced) : CreateOutput(to);
+  SetPosition(from, 0);
+  CopyFileBytes(from, out, FileSize(from), WorkBuffer, WorkBufferSize);
+  if (stands_in) TakeModeAndTime(out, from);
+  StartFlush(out);
+  FileHandle written = OpenUnfinishedOutput(out);
+  const bool same = HoldSameBytes(written, from);
+  CloseFile(written);
+  CheckNotWrittenSinceOpen(from);
+  if (!same) FailOnFile(to, NotReadBackReason);
+  return out;
+}
+
 }  // namespace
 
 bool HoldSameBytes(FileHandle a, FileHandle b) {
@@ -106,22 +126,14 @@ bool HoldSameBytes(FileHandle a, FileHandle b) {
   return true;
 }
 
-// The disk takes the bytes while they are read back. A source written
-// while it was copied, rather than the disk, may be why the two differ.
 FileHandle WriteWholeCopy(FileHandle from, const ByteString& to,
                           const FileState* replaced) {
-  const FileHandle out =
-      replaced ? CreateReplacement(to, *replaced) : CreateOutput(to);
-  SetPosition(from, 0);
-  CopyFileBytes(from, out, FileSize(from), WorkBuffer, WorkBufferSize);
-  if (!replaced) TakeModeAndTime(out, from);
-  StartFlush(out);
-  FileHandle written = OpenUnfinishedOutput(out);
-  const bool same = HoldSameBytes(written, from);
-  CloseFile(written);
-  CheckNotWrittenSinceOpen(from);
-  if (!same) FailOnFile(to, NotReadBackReason);
-  return out;
+  return WriteCopy(from, to, replaced, replaced == nullptr);
+}
+
+FileHandle WriteStandInCopy(FileHandle from, const ByteString& to,
+                            const FileState& replaced) {
+  return WriteCopy(from, to, &replaced, true);
 }
 
 KeptCopy KeepCopy(FileHandle file, const ByteString& name) {

@@ -4,6 +4,9 @@
 #ifndef VORTRANE_ARMIES_KEPT_COPIES_H_
 #define VORTRANE_ARMIES_KEPT_COPIES_H_
 
+#include <optional>
+#include <string_view>
+
 #include "armies/armies.h"
 
 namespace vortrane {
@@ -21,6 +24,17 @@ bool HoldSameBytes(FileHandle a, FileHandle b);
 // ends as for any changed input.
 FileHandle WriteWholeCopy(FileHandle from, const ByteString& to,
                           const FileState* replaced);
+
+// As WriteWholeCopy with `replaced`, for a copy that stands for `from`, as
+// a backup put back does: it takes `from`'s permissions and time of last
+// writing too, not those of the file it replaces.
+FileHandle WriteStandInCopy(FileHandle from, const ByteString& to,
+                            const FileState& replaced);
+
+// The number of `found` as a kept copy of `name`, in any letter case: 1 for
+// NAME.bak, N for NAME.N.bak from 2 on; none for any other name.
+std::optional<int> KeptCopyNumber(std::string_view found,
+                                  std::string_view name);
 
 struct KeptCopy {
   ByteString name;

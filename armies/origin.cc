@@ -127,8 +127,8 @@ bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
   if (now == line->army_then || now == line->built_then) return false;
   WriteWarningLine(JoinText(
       {"Warning: ", SaveName, " has changed since ", name,
-       " came from it (the game may have saved again): savegame.x holds the "
-       "army file's text, not army ",
+       " came from it (the game may have saved again, or a backup was put "
+       "back): savegame.x holds the army file's text, not army ",
        number, " as ", SaveName, " holds it now."}));
   return true;
 }

@@ -26,6 +26,9 @@ bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
 }
 
+// The save number, as the commands that a line names take it.
+ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
+
 [[noreturn]] void RefuseBuild(std::string_view reason) {
   WriteWarningLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
   EndProgram(1);
@@ -95,6 +98,33 @@ void CheckLaterArmyFile(FileHandle save, const ArmyEntry& entry,
   CloseFile(army);
 }
 
+// Where a refusal of the savefile itself ends: the map shows the place.
+ByteString SeeTheMap() {
+  return JoinText({"; see 'vortrane show ", SaveNumber(), "'."});
+}
+
+// Too few armies, or a fourth army that reaches past the end of the file,
+// leave a build no tail to copy; empty where neither.
+ByteString WhyNoTail() {
+  if (ArmyCount < ArmiesBeforeTail) {
+    return JoinText({SaveName, " holds ", std::to_string(ArmyCount),
+                     " valid armies, and the rest of the save begins behind "
+                     "the fourth"});
+  }
+  if (TailLength < 0) {
+    return JoinText(
+        {"the fourth army of ", SaveName, " reaches past the end of the file"});
+  }
+  return {};
+}
+
+// A place where the open savefile leaves the layout, and what a build
+// would do there.
+ByteString WhereOffLayout(const LayoutFault& fault) {
+  return JoinText(
+      {SaveName, " at ", std::to_string(fault.offset), ": ", fault.what});
+}
+
 // A savefile off the layout would come back changed from a build even with
 // every army file as extracted; the player is told where, and by default
 // nothing is written. An edited army that no rule can place is refused
@@ -109,31 +139,40 @@ void CheckLayout(FileHandle save, OffLayout off_layout, const ArmySet& edited) {
       off_layout == OffLayout::kRefuse || beyond == faults.end()
           ? faults.front()
           : *beyond;
-  const ByteString number = SaveName.substr(SavePrefix.size());
-  const ByteString where =
-      JoinText({SaveName, " at ", std::to_string(fault.offset), ": ",
-                fault.what, "; see 'vortrane show ", number, "'."});
+  const ByteString line = JoinText({WhereOffLayout(fault), SeeTheMap()});
   if (off_layout == OffLayout::kRefuse || fault.beyond_force) {
-    RefuseBuild(where);
+    RefuseBuild(line);
   }
-  WriteWarningLine(JoinText({"Warning: ", where}));
+  WriteWarningLine(JoinText({"Warning: ", line}));
+}
+
+// A save none of whose army files stands has most likely not been
+// extracted yet. The army files from the fifth on may be missing from a
+// build, so one of them standing is enough to say otherwise.
+bool NoArmyFileStands() {
+  for (std::uint8_t number = 1; number <= ArmyCount; ++number) {
+    if (StateOfName(ArmyFileOnDisk(number)).present) return false;
+  }
+  return true;
 }
 
 // Everything that could make the build fail half-way is checked before any
-// file is written: the savefile, then each army file in turn.
+// file is written: the savefile, then each army file in turn. Where no
+// army file stands, the line of the first that cannot be opened says what
+// comes first.
 LaterArmyFiles CheckBuildInputs() {
-  if (ArmyCount < ArmiesBeforeTail) {
-    RefuseBuild(JoinText({SaveName, " holds ", std::to_string(ArmyCount),
-                          " valid armies, and the rest of the save begins "
-                          "behind the fourth."}));
-  }
-  if (TailLength < 0) {
-    RefuseBuild(JoinText({"the fourth army of ", SaveName,
-                          " reaches past the end of the file."}));
+  const ByteString no_tail = WhyNoTail();
+  if (!no_tail.empty()) RefuseBuild(JoinText({no_tail, "."}));
+  const ByteString clause(FileFailureClause());
+  if (NoArmyFileStands()) {
+    const ByteString first =
+        JoinText({"run 'vortrane extract ", SaveNumber(), "' first"});
+    SayOnFileFailure(clause.empty() ? first : JoinText({clause, "; ", first}));
   }
   for (int position = 0; position < EntryCount; ++position) {
     if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
   }
+  SayOnFileFailure(clause);
   LaterArmyFiles later;
   if (ArmyCount == ArmiesBeforeTail) return later;
   // The armies from the fifth on stand behind the first four in the index.
@@ -344,5 +383,16 @@ FileState BuildSave(OffLayout off_layout, std::string_view note_clause) {
 }
 
 void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }
+
+// Army files just extracted hold their armies as the savefile does, so
+// none is edited, and the layout is the one of a build from them.
+ByteString WhyBuildRefusesSave(FileHandle save) {
+  ByteString why = WhyNoTail();
+  if (why.empty()) {
+    const std::optional<LayoutFault> fault = FindLayoutFault(save, ArmySet{});
+    if (fault) why = WhereOffLayout(*fault);
+  }
+  return why.empty() ? why : JoinText({why, SeeTheMap()});
+}
 
 }  // namespace vortrane

@@ -1,7 +1,9 @@
 // The opening screen: the banner and help text, and the catalogue of the
-// savefiles in the current directory with their mission names and money.
+// savefiles in the current directory with their mission names and money;
+// and the list of one savefile's backups, with theirs.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +42,9 @@ constexpr std::string_view kHelpText[] = {
     "Copy it to your savegame directory and use it at your own risk.",
 };
 constexpr std::string_view kKeyPrompt = "Any key to continue...";
+constexpr std::string_view kNoSavefile =
+    "vortrane: no savefile (savegame.N) in this directory; run it where the "
+    "game keeps its saves, or give -C with that directory.";
 
 constexpr int kNameWidth = 15;
 constexpr int kMissionWidth = MissionNameSize + 1;
@@ -47,6 +52,13 @@ constexpr int kMoneyWidth = 10;
 constexpr std::string_view kRowArrow = " -> ";
 constexpr std::uint8_t kRuleCharacter = 0xC4;
 constexpr std::uint8_t kMissingByte = ' ';
+
+constexpr std::string_view kHoldsSaveMark = "*";
+constexpr std::string_view kNoMark = " ";
+constexpr int kBackupNumberWidth = 3;
+constexpr int kBackupSizeWidth = 11;
+constexpr std::string_view kNotRestorable =
+    "  not a regular file, so it cannot be restored";
 
 // A run of blanks, then a run of rule characters, and so on.
 struct RuleRun {
@@ -71,14 +83,18 @@ void WriteHeader() {
 }
 
 // A file that is short or cannot be read still gets its row: blanks for
-// the mission name's missing bytes.
-void WriteRow(const CatalogueRow& row) {
+// the mission name's missing bytes. `width` is the mission's column.
+void WriteMissionAndMoney(const CatalogueRow& row, int width) {
   ByteString mission = row.mission;
   mission.resize(MissionNameSize, static_cast<char>(kMissingByte));
+  WriteText(mission, width);
+  WriteNumber(row.money, kMoneyWidth);
+}
+
+void WriteRow(const CatalogueRow& row) {
   WriteText(row.name, kNameWidth);
   WriteText(kRowArrow);
-  WriteText(mission, kMissionWidth);
-  WriteNumber(row.money, kMoneyWidth);
+  WriteMissionAndMoney(row, kMissionWidth);
   EndLine();
 }
 
@@ -96,6 +112,34 @@ CatalogueRow ReadRow(const ByteString& name) {
   }
   CloseFile(file);
   return row;
+}
+
+// "2026-01-02 14:05".
+ByteString DateText(const CalendarTime& time) {
+  char text[sizeof "-2147483648-12-31 23:59"];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", time.year,
+                time.month, time.day, time.hour, time.minute);
+  return text;
+}
+
+void WriteBackupRow(const Backup& backup) {
+  WriteText(backup.holds_save ? kHoldsSaveMark : kNoMark);
+  WriteNumber(backup.number, kBackupNumberWidth);
+  if (!backup.regular) {
+    WriteLine(kNotRestorable);
+    return;
+  }
+  WriteNumber(backup.size, kBackupSizeWidth);
+  WriteText("  ");
+  WriteText(DateText(backup.written));
+  // The date's two blanks, then the catalogue's mission column.
+  WriteMissionAndMoney(ReadRow(backup.name), kMissionWidth + 1);
+  EndLine();
+}
+
+void WriteHeaderAndRows(const std::vector<CatalogueRow>& rows) {
+  WriteHeader();
+  for (const CatalogueRow& row : rows) WriteRow(row);
 }
 
 }  // namespace
@@ -117,9 +161,23 @@ std::vector<CatalogueRow> GatherCatalogue() {
   return rows;
 }
 
-void WriteCatalogue() {
-  WriteHeader();
-  for (const CatalogueRow& row : GatherCatalogue()) WriteRow(row);
+void WriteCatalogue() { WriteHeaderAndRows(GatherCatalogue()); }
+
+// A header over no row would tell a player in the wrong directory nothing,
+// and a script reading the rows finds none either way.
+void WriteCatalogueOfCommand() {
+  const std::vector<CatalogueRow> rows = GatherCatalogue();
+  if (rows.empty()) {
+    WriteWarningLine(kNoSavefile);
+    return;
+  }
+  WriteHeaderAndRows(rows);
+}
+
+std::size_t WriteBackupList() {
+  const std::vector<Backup> backups = FindBackups();
+  for (const Backup& backup : backups) WriteBackupRow(backup);
+  return backups.size();
 }
 
 void ListSavefiles() {

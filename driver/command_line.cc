@@ -5,9 +5,11 @@
 // failures go to standard error.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "armies/armies.h"
 #include "driver/driver.h"
 
 namespace vortrane {
@@ -17,12 +19,14 @@ constexpr int kUsageExitCode = 2;
 constexpr std::string_view kProgramName = "vortrane";
 constexpr std::string_view kVersionLine = "vortrane " VORTRANE_VERSION;
 constexpr std::string_view kUsageLine =
-    "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]";
+    "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N [K]]";
 constexpr std::string_view kNoCommandLine =
     "Without any word, vortrane asks for the savefile and the mode in its "
     "dialogue.";
 constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
+constexpr std::string_view kBackupOperand = "K";
+constexpr std::string_view kArmyOperand = "K";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 constexpr std::string_view kNotASaveNumber =
@@ -81,12 +85,18 @@ struct GivenOption {
 struct Request {
   const Command* command = nullptr;
   ByteString save_number;
+  // The word after N of a command that takes a second operand.
+  ByteString second_word;
   // The command's own options given, in the order typed.
   std::vector<GivenOption> command_options;
   ByteString directory;
   bool directory_given = false;
   // After a "--", no word is taken for an option.
   bool options_ended_before_operand = false;
+  // The command's optional operand after N, as typed, and the backup
+  // number it gives.
+  std::optional<ByteString> optional_operand;
+  std::optional<int> backup_number;
 
   bool Given(const CommandOption& option) const {
     return std::any_of(
@@ -115,6 +125,12 @@ struct Command {
   // Where the command's exit codes mean more than success and failure, its
   // code for trouble; 0 leaves the tool's.
   int trouble_exit_code = 0;
+  // An operand after N that may be left out, shown in brackets; only
+  // restore's K, a backup number.
+  std::string_view optional_operand = {};
+  // kArmyOperand where the command takes an army of savegame.N behind N,
+  // else empty.
+  std::string_view second_operand = {};
 };
 
 // Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
@@ -127,12 +143,64 @@ void ChooseColour(std::string_view when) {
   }
 }
 
+[[noreturn]] void FailOnUsage(std::string_view problem);
+
+// The browser starts no editor; the page edits the armies itself.
+constexpr std::string_view kNoEditorHere =
+    "vortrane: edit starts the editor of VISUAL or EDITOR, which the "
+    "browser cannot; edit the armies in the page.";
+constexpr std::string_view kNotAnArmyNumber =
+    "' is not an army number: digits, 1 for the save's first army";
+
+// "4 armies", "1 army", "no army".
+ByteString ArmiesCounted(int count) {
+  if (count == 0) return "no army";
+  return JoinText({std::to_string(count), count == 1 ? " army" : " armies"});
+}
+
+// K against the armies of the save just scanned; its form is checked
+// before the save is named (CheckArmyWord). A number past the armies the
+// index holds counts as one past them, however long.
+void ChooseArmyToEdit(const ByteString& word) {
+  constexpr int kPastEveryArmy = ArmyTableSize + 1;
+  const ByteString digits = TrimBlanks(word);
+  int army = 0;
+  for (const char c : digits) {
+    army = std::min(army * 10 + (c - '0'), kPastEveryArmy);
+  }
+  if (army < 1 || army > ArmyCount) {
+    FailOnUsage(JoinText({"there is no army ", digits, ": ", SaveName,
+                          " holds ", ArmiesCounted(ArmyCount)}));
+  }
+  EditedArmy = static_cast<std::uint8_t>(army);
+}
+
+void RunEdit(const Request& request) {
+  if (!CanStartEditor()) {
+    WriteWarningLine(kNoEditorHere);
+    EndProgram(kUsageExitCode);
+  }
+  RunOnSave([&request] {
+    ChooseArmyToEdit(request.second_word);
+    return Work::kEdit;
+  });
+}
+
 constexpr Command kCommands[] = {
     {"extract",
      kSaveOperand,
      "write every army record of savegame.N to its army file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kExtract; }); }},
+    {"edit",
+     kSaveOperand,
+     "open army K of savegame.N in your editor, and take it back once it "
+     "passes the checks of a build",
+     {},
+     RunEdit,
+     0,
+     {},
+     kArmyOperand},
     {"build", kSaveOperand,
      "write savegame.x from savegame.N and its first four army files",
      kBuildOptions,
@@ -175,9 +243,17 @@ constexpr Command kCommands[] = {
     {"list", "", "list the savefiles with their mission names and money",
      kJsonOptions,
      [](const Request& request) {
-       request.Given(kJsonOption) ? WriteCatalogueJson() : WriteCatalogue();
+       request.Given(kJsonOption) ? WriteCatalogueJson()
+                                  : WriteCatalogueOfCommand();
        EndProgram(0);
      }},
+    {"restore",
+     kSaveOperand,
+     "list the backups of savegame.N, or put backup K in its place",
+     {},
+     [](const Request& request) { RunRestore(request.backup_number); },
+     0,
+     kBackupOperand},
 };
 
 struct Option {
@@ -200,6 +276,19 @@ ByteString OptionShown(const CommandOption& option) {
   return JoinText({option.flag, option.values.empty() ? "" : kValueShown});
 }
 
+// A command with its operands as the help shows it: "edit N K",
+// "restore N [K]".
+ByteString CommandShown(const Command& command) {
+  ByteString shown = JoinText({command.name, " ", command.operand});
+  if (!command.second_operand.empty()) {
+    shown = JoinText({shown, " ", command.second_operand});
+  }
+  if (!command.optional_operand.empty()) {
+    shown = JoinText({shown, " [", command.optional_operand, "]"});
+  }
+  return shown;
+}
+
 // The help's two tables, each in columns wide enough for its longest entry;
 // a command's options stand under it, further in.
 [[noreturn]] void WriteHelp() {
@@ -208,8 +297,7 @@ ByteString OptionShown(const CommandOption& option) {
   constexpr std::size_t kOptionIndent = 2;
   std::size_t command_width = 0;
   for (const Command& command : kCommands) {
-    command_width = std::max(command_width,
-                             command.name.size() + 1 + command.operand.size());
+    command_width = std::max(command_width, CommandShown(command).size());
     for (const CommandOption& option : command.options) {
       command_width =
           std::max(command_width, kOptionIndent + OptionShown(option).size());
@@ -218,7 +306,7 @@ ByteString OptionShown(const CommandOption& option) {
   WriteLine("");
   WriteLine("Commands, each with its own options after it:");
   for (const Command& command : kCommands) {
-    ByteString left = JoinText({command.name, " ", command.operand});
+    ByteString left = CommandShown(command);
     left.resize(command_width + 2, ' ');
     WriteLine(JoinText({"  ", left, command.summary}));
     for (const CommandOption& option : command.options) {
@@ -404,6 +492,7 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     SetTroubleExitCode(request.command->trouble_exit_code);
   }
   bool operand_taken = request.command->operand.empty();
+  bool second_taken = request.command->second_operand.empty();
   bool help_asked = false;
   for (++next; next < words.size(); ++next) {
     const std::string& word = words[next];
@@ -414,12 +503,18 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     } else if (!options_ended && NamesAnOption(word)) {
       request.command_options.push_back(
           TakeCommandOption(*request.command, word));
-    } else if (operand_taken) {
-      FailOnExtraWord(word, options_ended, request.command);
-    } else {
+    } else if (!operand_taken) {
       request.save_number = word;
       request.options_ended_before_operand = options_ended;
       operand_taken = true;
+    } else if (!second_taken) {
+      request.second_word = word;
+      second_taken = true;
+    } else if (!request.command->optional_operand.empty() &&
+               !request.optional_operand) {
+      request.optional_operand = word;
+    } else {
+      FailOnExtraWord(word, options_ended, request.command);
     }
   }
   // After the command too, the help comes only once every word has fitted;
@@ -427,6 +522,9 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   if (help_asked) WriteHelp();
   if (!operand_taken) {
     FailOnUsage(JoinText({request.command->operand, " is required"}));
+  }
+  if (!second_taken) {
+    FailOnUsage(JoinText({request.command->second_operand, " is required"}));
   }
 }
 
@@ -546,12 +644,40 @@ void NameSaveOfCommand(const Request& request) {
   NameSave(number);
 }
 
+// K is a number that a backup's name can hold, in decimal digits; the
+// line says what it stands for, once the save is named.
+int BackupNumberOf(std::string_view word) {
+  const std::string_view digits =
+      word.substr(std::min(word.find_first_not_of('0'), word.size()));
+  const bool valid = !digits.empty() && digits.size() <= kMostKeptDigits &&
+                     std::all_of(word.begin(), word.end(),
+                                 [](char c) { return c >= '0' && c <= '9'; });
+  if (!valid) {
+    FailOnUsage(Quoted(word, "' is not a backup number: 1 for ") + SaveName +
+                ".bak, 2 for " + SaveName + ".2.bak, ...");
+  }
+  return std::stoi(std::string(digits));
+}
+
+// K's form, before the save is scanned for the armies it holds; the whole
+// word counts, trimmed as N is.
+void CheckArmyWord(const Request& request) {
+  const ByteString digits = TrimBlanks(request.second_word);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != digits.npos) {
+    FailOnUsage(Quoted(request.second_word, kNotAnArmyNumber));
+  }
+}
+
 }  // namespace
 
 void RunCommandLine(const std::vector<ByteString>& words) {
   UseCommandLineConsole();
-  const Request request = Parse(words);
+  Request request = Parse(words);
   if (!request.command->operand.empty()) NameSaveOfCommand(request);
+  if (request.optional_operand) {
+    request.backup_number = BackupNumberOf(*request.optional_operand);
+  }
+  if (!request.command->second_operand.empty()) CheckArmyWord(request);
   if (request.directory_given) EnterDirectory(request.directory);
   request.command->run(request);
   EndProgram(0);

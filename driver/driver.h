@@ -3,7 +3,10 @@
 #ifndef VORTRANE_DRIVER_DRIVER_H_
 #define VORTRANE_DRIVER_DRIVER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +16,9 @@ namespace vortrane {
 
 // The save-prompt answer, trimmed.
 extern ByteString SaveNumberText;
+// The army that edit works on, 1 to the armies the save holds; the command
+// line sets it once the save is scanned.
+extern std::uint8_t EditedArmy;
 
 // Runs the whole dialogue and ends the program; never returns.
 [[noreturn]] void RunVortrane();
@@ -34,7 +40,8 @@ enum class Work {
   kShowJson,
   kDiff,
   kInstall,
-  kForcedInstall
+  kForcedInstall,
+  kEdit
 };
 // Trims the typed save number and, where it is valid, sets SaveNumberText
 // and names the savefile and the army files after it. Returns false, with
@@ -47,6 +54,11 @@ void FindArmyTags();
 // the work memory taken, the tags classified, then the work that
 // `choose_work` picks; ends the program.
 [[noreturn]] void RunOnSave(const std::function<Work()>& choose_work);
+// The run of restore on the named savefile, which need not be there:
+// without a backup number, the list of its backups; with one, that backup
+// put in its place, or where there is none, the list and one line. Ends
+// the program.
+[[noreturn]] void RunRestore(std::optional<int> backup_number);
 // Writes the map of the savefile: every tag of the index, the head, the
 // tail. REQUIRES: ClassifyEntries has run.
 void ShowSaveMap();
@@ -72,10 +84,19 @@ void ShowHelpScreen();
 // Every savefile of the current directory with its mission name and money,
 // under a header and a rule line.
 void WriteCatalogue();
-// The same savefiles as one JSON document.
+// The catalogue of the `list` command: where no savefile stands, one line
+// that says so where warnings go, in place of the header.
+void WriteCatalogueOfCommand();
+// The same savefiles as one JSON document: [] where none stands.
 void WriteCatalogueJson();
 // The catalogue and the empty line that ends it on the opening screen.
 void ListSavefiles();
+// The backups of the savefile, one a line, in the order of their numbers:
+// a mark on those that hold the savefile's present bytes, the number, the
+// size, the date of last writing and the catalogue's mission name and
+// money, or for an entry that is no regular file, that it cannot be
+// restored. Returns how many it listed.
+std::size_t WriteBackupList();
 // The catalogue's order: letters without regard to case, runs of digits by
 // their value, so that savegame.2 comes before savegame.10, and a first
 // backup savegame.3.bak as if numbered 1, before savegame.3.2.bak.

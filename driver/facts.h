@@ -36,6 +36,8 @@ struct TailFacts {
 };
 
 struct SaveMap {
+  // As the directory spells it, SAVEGAME.3 for a file from a DOS disk.
+  ByteString savefile;
   std::int64_t size;
   std::vector<TagFacts> tags;
   // The bytes before the first army; none without a valid army.

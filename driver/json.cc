@@ -125,7 +125,7 @@ void ShowSaveMapJson() {
   const SaveMap map = GatherSaveMap();
   Json tags = Json::array();
   for (const TagFacts& tag : map.tags) tags.push_back(TagJson(tag));
-  WriteJson(Object(kMapKeys, {SaveName, map.size, tags,
+  WriteJson(Object(kMapKeys, {map.savefile, map.size, tags,
                               HeadJson(map.head_length), TailJson(map.tail),
                               map.tags_passed_over, LayoutJson(map.layout)}));
 }

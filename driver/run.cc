@@ -1,6 +1,6 @@
 // The order of a run on one savefile, the same for the dialogue and the
 // commands: name the save, scan it, take the work memory, classify the
-// tags, then do the work chosen and end.
+// tags, then do the work chosen and end. A restore scans nothing.
 #include <string>
 
 #include "armies/armies.h"
@@ -10,6 +10,7 @@
 namespace vortrane {
 
 ByteString SaveNumberText;
+std::uint8_t EditedArmy = 0;
 
 namespace {
 
@@ -33,7 +34,7 @@ void AllocateWorkBuffer() {
 bool WritesFiles(Work work) {
   return work == Work::kExtract || work == Work::kBuild ||
          work == Work::kForcedBuild || work == Work::kInstall ||
-         work == Work::kForcedInstall;
+         work == Work::kForcedInstall || work == Work::kEdit;
 }
 
 // Returns the exit code of the work done.
@@ -70,8 +71,18 @@ int DoWork(Work work) {
     case Work::kForcedInstall:
       InstallSave(true);
       break;
+    case Work::kEdit:
+      EditArmy(EditedArmy);
+      break;
   }
   return 0;
+}
+
+// Where there is no backup at all, the list's one line says so.
+int ListBackups() {
+  if (WriteBackupList() > 0) return 0;
+  WriteWarningLine(JoinText({NameOnDisk(SaveName), " has no backups."}));
+  return 1;
 }
 
 }  // namespace
@@ -105,6 +116,30 @@ void FindArmyTags() {
   ByteHook = MatchStep;
   MatchHook = RecordMatch;
   ScanFile();
+}
+
+// The savefile that a backup takes the place of may be missing, or no save
+// the tool can read: restore takes the work memory for its copies alone.
+void RunRestore(std::optional<int> backup_number) {
+  BeginRun();
+  AllocateWorkBuffer();
+  int exit_code = 0;
+  if (!backup_number) {
+    exit_code = ListBackups();
+  } else {
+    RemoveLeftoverOutputs();
+    KeepAbandonedFiles();
+    if (!RestoreBackup(*backup_number)) {
+      if (ListBackups() == 0) {
+        WriteWarningLine(JoinText({NameOnDisk(SaveName), " has no backup ",
+                                   std::to_string(*backup_number), "."}));
+      }
+      exit_code = 1;
+    }
+  }
+  ReleaseBlock(WorkBuffer);
+  WorkBuffer = nullptr;
+  EndProgram(exit_code);
 }
 
 void RunOnSave(const std::function<Work()>& choose_work) {

@@ -196,8 +196,8 @@ std::string_view WhyNotAnArmy(TagVerdict verdict) {
 
 SaveMap GatherSaveMap() {
   FileHandle save = OpenInput(SaveName);
-  SaveMap map{FileSize(save), {}, HeadLength(), std::nullopt, TagsPassedOver,
-              std::nullopt};
+  SaveMap map{NameOnDisk(SaveName), FileSize(save), {},          HeadLength(),
+              std::nullopt,         TagsPassedOver, std::nullopt};
   for (int position = 0; position < EntryCount; ++position) {
     map.tags.push_back(DescribeTag(save, map.size, position));
   }
@@ -211,7 +211,7 @@ SaveMap GatherSaveMap() {
 
 void ShowSaveMap() {
   const SaveMap map = GatherSaveMap();
-  WriteLine(JoinText({SaveName, ": ", std::to_string(map.size), " bytes, ",
+  WriteLine(JoinText({map.savefile, ": ", std::to_string(map.size), " bytes, ",
                       std::to_string(map.tags.size()), " tags, ",
                       std::to_string(ArmyCount), " valid armies"}));
   std::int64_t largest_offset = 0;

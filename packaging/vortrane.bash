@@ -1,7 +1,9 @@
 # Bash completion for vortrane: its options and commands, each command's
 # own options and the values of diff's --color, and after a command that
 # takes a save number, the save numbers of the savefiles in the directory
-# it will work in (the one given with -C, where there is one).
+# it will work in (the one given with -C, where there is one); after
+# restore N, the numbers of the backups of savegame.N there; after
+# edit N, the army numbers of savegame.N.
 
 # The save numbers of the savefiles in directory $1, in any letter case.
 _vortrane_save_numbers() {
@@ -17,6 +19,36 @@ _vortrane_save_numbers() {
   done
   eval "$restore_nocase"
   eval "$restore_nullglob"
+}
+
+# The numbers of the backups of savegame.$2 in directory $1, in any letter
+# case: 1 for savegame.$2.bak, K for savegame.$2.K.bak. Only a regular file,
+# not a link, can be restored.
+_vortrane_backup_numbers() {
+  local dir=$1 save=savegame.$2 path name middle
+  local restore_nocase restore_nullglob
+  restore_nocase=$(shopt -p nocaseglob)
+  restore_nullglob=$(shopt -p nullglob)
+  shopt -s nocaseglob nullglob
+  for path in "$dir/$save".bak "$dir/$save".*.bak; do
+    [[ -f $path && ! -L $path ]] || continue
+    name=${path##*/}
+    middle=${name:${#save}:${#name}-${#save}-4}
+    if [[ -z $middle ]]; then
+      echo 1
+    elif [[ $middle =~ ^\.([1-9][0-9]{0,8})$ && ${BASH_REMATCH[1]} != 1 ]]; then
+      echo "${BASH_REMATCH[1]}"
+    fi
+  done
+  eval "$restore_nocase"
+  eval "$restore_nullglob"
+}
+
+# The army numbers of savegame.$2 in directory $1, as the program on the
+# line, $3, lists them in its show --json; nothing where it cannot.
+_vortrane_army_numbers() {
+  "$3" -C "$1" show --json -- "$2" 2>/dev/null |
+    sed -n 's/^ *"army": \([0-9][0-9]*\),*$/\1/p'
 }
 
 # Word $1 as the shell will read it, into the variable named $2: quotes and
@@ -59,7 +91,7 @@ _vortrane_matching() {
 _vortrane() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local dir=. command="" operand="" i word
+  local dir=. command="" operand="" second="" i word
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
@@ -73,7 +105,15 @@ _vortrane() {
       # --color=WHEN, split the same way.
       --color) [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i += 2)) ;;
       -*) ;;
-      *) if [[ -z $command ]]; then command=$word; else operand=$word; fi ;;
+      *)
+        if [[ -z $command ]]; then
+          command=$word
+        elif [[ -z $operand ]]; then
+          operand=$word
+        else
+          second=$word
+        fi
+        ;;
     esac
   done
 
@@ -92,7 +132,7 @@ _vortrane() {
     if [[ $cur == -* ]]; then
       _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract build install check diff show list)
+      _vortrane_matching "$typed" < <(printf '%s\n' extract edit build install check diff show list restore)
     fi
     return
   fi
@@ -111,8 +151,24 @@ _vortrane() {
     return
   fi
   case $command in
-    extract | build | install | check | diff | show)
-      [[ -z $operand ]] && _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+    extract | build | install | check | diff | show | restore)
+      if [[ -z $operand ]]; then
+        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+      elif [[ $command == restore && -z $second ]]; then
+        local number
+        _vortrane_dequote "$operand" number
+        _vortrane_matching "$typed" < <(_vortrane_backup_numbers "$dir" "$number")
+      fi
+      ;;
+    edit)
+      if [[ -z $operand ]]; then
+        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
+      elif [[ -z $second ]]; then
+        local program number
+        _vortrane_dequote "${COMP_WORDS[0]}" program
+        _vortrane_dequote "$operand" number
+        _vortrane_matching "$typed" < <(_vortrane_army_numbers "$dir" "$number" "$program")
+      fi
       ;;
   esac
 }

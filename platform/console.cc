@@ -51,7 +51,58 @@ std::string_view ColourCode(Colour colour) {
   return {};
 }
 
+// The length of the well-formed UTF-8 sequence that `text` begins with
+// (RFC 3629: no overlong form, no surrogate, nothing above U+10FFFF); 0
+// where none begins there.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto first = static_cast<std::uint8_t>(text[0]);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint8_t lowest = 0x80;
+  std::uint8_t highest = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) lowest = 0xA0;
+    if (first == 0xED) highest = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) lowest = 0x90;
+    if (first == 0xF4) highest = 0x8F;
+  }
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[i]);
+    if (next < lowest || next > highest) return 0;
+    lowest = 0x80;
+    highest = 0xBF;
+  }
+  return length;
+}
+
+// C0, DEL and C1, which a terminal may take for a command.
+bool IsControlSequence(std::string_view sequence) {
+  const auto first = static_cast<std::uint8_t>(sequence[0]);
+  if (sequence.size() == 1) return first < 0x20 || first == 0x7F;
+  return sequence.size() == 2 && first == 0xC2 &&
+         static_cast<std::uint8_t>(sequence[1]) < 0xA0;
+}
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 }  // namespace
+
+void AppendShownUtf8(std::string_view text, std::string& out) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    const std::string_view sequence = text.substr(0, length);
+    out.append(length == 0 || IsControlSequence(sequence)
+                   ? kReplacementCharacter
+                   : sequence);
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+}
 
 void WriteText(std::string_view text, int width) {
   WritePadding(text.size(), width);
@@ -80,6 +131,17 @@ void WriteWarningLine(std::string_view text) {
   FlushConsole();
   pending_console_stream = ConsoleStream::kError;
   WriteLine(text);
+  pending_console_stream = ConsoleStream::kOutput;
+}
+
+void WriteUtf8WarningLine(std::string_view text) {
+  ++warning_lines;
+  if (warnings_to_standard_error) {
+    FlushConsole();
+    pending_console_stream = ConsoleStream::kError;
+  }
+  AppendShownUtf8(text, pending_console_output);
+  EndLine();
   pending_console_stream = ConsoleStream::kOutput;
 }
 

@@ -39,6 +39,8 @@ void FailOnFile(const ByteString& name, std::string_view reason) {
 
 void SayOnFileFailure(std::string_view clause) { failure_clause = clause; }
 
+std::string_view FileFailureClause() { return failure_clause; }
+
 void FailOnLongLinkTarget(const ByteString& link) {
   FailOnFile(link, JoinText({"links to a path of more than ",
                              std::to_string(kMaxTextLength),

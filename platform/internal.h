@@ -23,6 +23,10 @@ constexpr unsigned char LowerAscii(char c) {
 // as a blank, 0x01 to 0x1F and 0x7F as their graphic characters.
 void AppendCp437AsUtf8(std::uint8_t byte, std::string& out);
 
+// Appends the UTF-8 text to `out` as the console shows it: a control
+// character or a byte that is no part of UTF-8 as U+FFFD.
+void AppendShownUtf8(std::string_view text, std::string& out);
+
 // Console output not yet written, in UTF-8; FlushConsole writes it to the
 // stream named beside it.
 extern std::string pending_console_output;

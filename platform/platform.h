@@ -30,6 +30,9 @@ ByteString JoinText(std::initializer_list<std::string_view> parts);
 // shows it: the bytes 0x00 to 0x1F and 0x7F stay the control characters
 // they are, each other byte becomes its code page 437 character.
 std::string Cp437TextAsUtf8(std::string_view text);
+// The character the console shows for the code page 437 byte: 0x00 as a
+// blank, the other control bytes and 0x7F as their glyphs (☺ ♥ ♫ … ⌂).
+char16_t Cp437Glyph(std::uint8_t byte);
 
 // --- Console --------------------------------------------------------------
 // Output is code page 437: every byte is shown as its glyph, so no byte of a
@@ -46,6 +49,11 @@ void WriteLine(std::string_view text);
 // the other lines; the command line sends it to standard error, so that a
 // script reads only the run's report on standard output.
 void WriteWarningLine(std::string_view text);
+// As WriteWarningLine, for a line already in UTF-8, such as one that quotes
+// a character of a text in UTF-8: a character below U+0020, from U+007F to
+// U+009F, or a byte that is no part of UTF-8 shows as U+FFFD instead, so
+// that none reaches the terminal as a control code.
+void WriteUtf8WarningLine(std::string_view text);
 // The lines WriteWarningLine has written since the run began (BeginRun).
 std::uint32_t WarningLinesWritten();
 // Makes the console that of the command line: what WriteWarningLine writes
@@ -61,6 +69,9 @@ void UseDialogueConsole();
 void WaitForKey();
 // Reads one line; characters past kMaxTextLength are dropped.
 ByteString ReadLine();
+// Whether standard input and standard output are both a terminal (on
+// Windows a console), so that a question can be seen and answered.
+bool InputAndOutputAreTerminal();
 
 // Whether standard output is a terminal that shows colours: on POSIX one
 // whose TERM is set and not "dumb", as git has it; on Windows a console
@@ -81,6 +92,8 @@ void WriteFileLine(Colour colour, std::string_view text);
 // Every name is relative to the current directory.
 
 using FileHandle = int;
+// No file: for the calls that take one to compare with, where there is none.
+constexpr FileHandle kNoFile = -1;
 
 // The regular files of the current directory whose names begin with
 // `prefix` in any letter case, in the order the directory gives them.
@@ -163,6 +176,18 @@ struct FileState {
 };
 // The state of an open input as it was when it was opened.
 FileState StateWhenOpened(FileHandle file);
+// A moment in the local time zone, to the minute.
+struct CalendarTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  bool operator==(const CalendarTime&) const = default;
+};
+// When an open input was last written, as it was when it was opened; all
+// zero where the system cannot tell.
+CalendarTime LocalTimeWritten(FileHandle file);
 // The state of what stands under `name` now: the regular file a symbolic
 // link leads to, or the entry itself where it leads to no such file.
 FileState StateOfName(const ByteString& name);
@@ -171,8 +196,9 @@ FileState StateOfName(const ByteString& name);
 // with `prefix` in any letter case.
 std::vector<ByteString> FindEntries(std::string_view prefix);
 // Opens `name` for reading where it is a regular file itself, not a link,
-// and another file than the one `other` is open on; false otherwise. Any
-// failure to open such a file ends the run, as for OpenInput.
+// and another file than the one `other` is open on (any file, where
+// `other` is kNoFile); false otherwise. Any failure to open such a file
+// ends the run, as for OpenInput.
 bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
                           FileHandle* file);
 
@@ -259,6 +285,18 @@ void DiscardOutput(FileHandle file);
 // for a run that writes outputs, before its first.
 void RemoveLeftoverOutputs();
 
+// A directory of the run's own in the current directory, named `prefix`
+// and six letters or digits, that only the user may enter (on POSIX mode
+// 0700); returns its name. A failure ends the run.
+ByteString CreatePrivateDirectory(std::string_view prefix);
+// Removes the directory and the entries the run and its editor left in
+// it. Never ends the run: returns the system's words where something
+// stays, else an empty text.
+ByteString RemovePrivateDirectory(const ByteString& name);
+// Removes the file `name`, which the run put in place itself. Never ends
+// the run: returns the system's words where it stays, else an empty text.
+ByteString RemoveFile(const ByteString& name);
+
 // Ends the run over a file that is unusable for a reason of the program's
 // own, such as a size it cannot hold: "<name>: <reason>", and the clause
 // SayOnFileFailure gave, where one stands.
@@ -268,6 +306,8 @@ void RemoveLeftoverOutputs();
 // was, which the failure alone does not say. A failure after an output is
 // in place, and a change to an input, say themselves what was left.
 void SayOnFileFailure(std::string_view clause);
+// The clause SayOnFileFailure gave last; empty where none stands.
+std::string_view FileFailureClause();
 
 // Ends the run where `file`, opened by OpenInput, has been written since
 // it was opened, so that what was read of it may mix two states: for its
@@ -314,6 +354,39 @@ std::vector<ByteString> CommandLineWords(int argc, char** argv);
 void EnterDirectory(const ByteString& directory);
 // The value of the environment variable `name`; empty where it is not set.
 ByteString EnvironmentValue(const char* name);
+
+// --- The player's editor ---------------------------------------------------
+
+// The editor the player chose: the command VISUAL names, else EDITOR's,
+// where set and not empty; else on POSIX sensible-editor where it is on
+// the PATH, else vi, and on Windows notepad.exe.
+struct ChosenEditor {
+  ByteString command;
+  // "VISUAL" or "EDITOR", or empty for the tool's own choice.
+  ByteString variable;
+  // False where the tool's own choice is nowhere on the PATH.
+  bool found = true;
+};
+ChosenEditor FindChosenEditor();
+// Whether this system starts other programs at all; the browser does not.
+bool CanStartEditor();
+// How a run of the editor ended: closed with status 0, ended otherwise
+// (`how` says how, "with status 1"), or not started at all.
+struct EditorEnd {
+  enum class Kind { kClosed, kFailed, kNotStarted } kind = Kind::kClosed;
+  ByteString how;
+};
+// Runs `editor` on the file `path`, relative to the current directory, and
+// waits for it: on POSIX as sh -c '<command> "$1"' sh <path>, so that the
+// path is an argument and never part of the command's text; on Windows as
+// cmd.exe /d /s /c "<command> "<path>"". The editor gets the tool's
+// standard input, output and error. While it runs, SIGINT and SIGQUIT (on
+// Windows the console's Ctrl-C and Ctrl-Break) are ignored, as a Ctrl-C
+// typed is the editor's; the other signals end the run as ever. At a
+// terminal `waiting`, a text in UTF-8, stands on its line meanwhile, and
+// is erased when the editor returns.
+EditorEnd RunEditor(const ChosenEditor& editor, const ByteString& path,
+                    std::string_view waiting);
 
 // --- Memory ---------------------------------------------------------------
 

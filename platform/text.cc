@@ -81,6 +81,13 @@ std::string Cp437TextAsUtf8(std::string_view text) {
   return out;
 }
 
+char16_t Cp437Glyph(std::uint8_t byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte < 0x7F) return byte;
+  if (byte == 0x7F) return kDeleteGlyph;
+  return kHighGlyphs[byte - 0x80];
+}
+
 void AppendCp437AsUtf8(std::uint8_t byte, std::string& out) {
   if (byte < 0x20) {
     AppendUtf8(kLowGlyphs[byte], out);

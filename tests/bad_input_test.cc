@@ -117,7 +117,12 @@ std::string ThirtyExtracted() {
       kModePrompt;
   for (int i = 1; i <= 30; ++i)
     said += "Wrote army3-" + std::to_string(i) + ".txt.\n";
-  return said;
+  // The armies stand one right behind the other, with no pad byte.
+  return said +
+         "Warning: a build of savegame.3 would be refused: savegame.3 at 15: "
+         "army 2 follows army 1 at this odd offset with no pad byte, and a "
+         "build would put one in and move everything behind it; see "
+         "'vortrane show 3'.\n";
 }
 
 Files FirstThirty() {
@@ -167,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  kModePrompt + "Wrote army3-1.txt.\n"
                                "Warning: savegame.3 ends 59985 bytes before "
-                               "the end of army 1.\n",
+                               "the end of army 1.\n"
+                               "Warning: a build of savegame.3 would be "
+                               "refused: savegame.3 holds 1 valid armies, and "
+                               "the rest of the save begins behind the "
+                               "fourth; see 'vortrane show 3'.\n",
                  {{"army3-1.txt", ArmyData("only this")}}},
         BadInput{"FourthPastTheEndIsNotBuilt",
                  Joined({{"savegame.3", FourthPastTheEnd()},
@@ -183,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"savegame.3", ZeroLengths()}},
                  "3\ne\n",
                  0,
-                 kExtracted,
+                 kExtracted + "Warning: a build of savegame.3 would be "
+                              "refused: savegame.3 at 12: army 1 is shorter "
+                              "than its mark \"[MERCA\", whose rest belongs "
+                              "to no army, and a build would keep it only "
+                              "behind the army as extracted; see 'vortrane "
+                              "show 3'.\n",
                  ArmyFiles({"", "", "", ""})},
         // The records are valid only through the mark behind them, which
         // stands where the next army would begin: the empty army files hold

@@ -320,6 +320,24 @@ TEST_F(CommandLineTest, ListIsTheCatalogueWithoutItsClosingEmptyLine) {
   EXPECT_EQ(list.errors, "");
 }
 
+// A player in the wrong directory is told so; a script finds no row in
+// either form, and the document is an empty array alone.
+TEST_F(CommandLineTest, ListWithoutASavefileSaysSoAndSucceeds) {
+  WriteFile("army3-1.txt", "[MERCA");
+  WriteFile("savegame", "no extension");
+  RunResult list = RunToolWith({"list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.output, "");
+  EXPECT_EQ(list.errors,
+            "vortrane: no savefile (savegame.N) in this directory; run it "
+            "where the game keeps its saves, or give -C with that "
+            "directory.\n");
+  RunResult json = RunToolWith({"list", "--json"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json.output, "[]\n");
+  EXPECT_EQ(json.errors, "");
+}
+
 struct UsageCase {
   const char* name;
   Words words;
@@ -526,7 +544,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "stands before the command"},
         UsageCase{"missing_number_for_diff",
                   {"diff", "--color"},
-                  "vortrane: N is required"}),
+                  "vortrane: N is required"},
+        UsageCase{"missing_number_for_restore",
+                  {"restore"},
+                  "vortrane: N is required"},
+        UsageCase{"word_after_the_backup_number",
+                  {"restore", "3", "1", "2"},
+                  "vortrane: unexpected word '2'"},
+        UsageCase{
+            "backup_number_of_letters",
+            {"restore", "3", "1a"},
+            "vortrane: '1a' is not a backup number: 1 for savegame.3.bak, "
+            "2 for savegame.3.2.bak, ..."},
+        UsageCase{"backup_number_zero",
+                  {"restore", "$1f", "000"},
+                  "vortrane: '000' is not a backup number: 1 for "
+                  "savegame.$1f.bak, 2 for savegame.$1f.2.bak, ..."},
+        UsageCase{
+            "backup_number_with_a_sign",
+            {"restore", "3", "--", "-1"},
+            "vortrane: '-1' is not a backup number: 1 for savegame.3.bak, "
+            "2 for savegame.3.2.bak, ..."},
+        // No backup's name holds a number of ten digits.
+        UsageCase{"backup_number_of_ten_digits",
+                  {"restore", "3", "1000000000"},
+                  "vortrane: '1000000000' is not a backup number: 1 for "
+                  "savegame.3.bak, 2 for savegame.3.2.bak, ..."},
+        // The save number is judged first.
+        UsageCase{"both_numbers_wrong",
+                  {"-C", "nowhere", "restore", "x", "y"},
+                  "vortrane: 'x' is not a save number: digits, or $ and "
+                  "hexadecimal digits, with an optional sign"},
+        UsageCase{"backup_number_before_a_missing_directory",
+                  {"-C", "nowhere", "restore", "3", "y"},
+                  "vortrane: 'y' is not a backup number: 1 for savegame.3.bak, "
+                  "2 for savegame.3.2.bak, ..."},
+        UsageCase{"option_of_another_command_for_restore",
+                  {"restore", "--force", "3", "1"},
+                  "vortrane: '--force' is an option of build and install, not "
+                  "of restore"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
@@ -535,11 +591,12 @@ TEST_F(CommandLineTest, HelpListsEveryCommandAndOption) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.output.rfind(
-                  "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N]\n", 0),
+                  "Usage: vortrane [-C DIR] COMMAND [OPTION...] [N [K]]\n", 0),
               0u);
-    for (const char* line : {"\n  extract N  ", "\n  check N  ", "\n  diff N  ",
-                             "\n  -C DIR, --directory DIR  ",
-                             "\n  -h, --help  ", "\n  --version  "}) {
+    for (const char* line :
+         {"\n  extract N  ", "\n  edit N K  ", "\n  check N  ", "\n  diff N  ",
+          "\n  restore N [K]  ", "\n  -C DIR, --directory DIR  ",
+          "\n  -h, --help  ", "\n  --version  "}) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     // A command's own option on the line right below it.

@@ -372,12 +372,64 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         WarningCase{"LeadByteThenASequence", ArmyData("x"),
                     ArmyData("x \xE2\xC3\xA4"), ""},
+        // Behind a letter, the ä is typed in UTF-8 among other bytes.
         WarningCase{"SequenceThenALoneContinuation", ArmyData("x"),
-                    ArmyData("x\xC3\xA4\x84"), ""},
+                    ArmyData("x\xC3\xA4\x84"), kUtf8},
         WarningCase{"SequenceThenAByteOfNone", ArmyData("x"),
-                    ArmyData("x\xC3\xA4\xFF"), ""},
+                    ArmyData("x\xC3\xA4\xFF"), kUtf8},
         WarningCase{"SequenceThenALeadByteAtTheEnd", ArmyData("x"),
-                    ArmyData("x\xC3\xA4\xC3"), ""},
+                    ArmyData("x\xC3\xA4\xC3"), kUtf8},
+        WarningCase{"SequenceBesideNoLetterThenALoneContinuation",
+                    ArmyData("x"), ArmyData("x \xC3\xA4\x84"), ""},
+        WarningCase{"SequenceBesideNoLetterThenAByteOfNone", ArmyData("x"),
+                    ArmyData("x \xC3\xA4\xFF"), ""},
+        WarningCase{"SequenceBesideNoLetterThenALeadByteAtTheEnd",
+                    ArmyData("x"), ArmyData("x \xC3\xA4\xC3"), ""},
+        // Typed or pasted in UTF-8 into a file that keeps its army's
+        // letters of code page 437, such as the lone 84 of ä: a letter or
+        // sign of a Latin script beside an ASCII letter.
+        WarningCase{"Utf8LetterTypedIntoACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger M\xC3\xA4nner\r\n"), kUtf8},
+        WarningCase{"Utf8QuoteBeforeAWordInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger \xE2\x80\x9EGrey\"\r\n"),
+                    kUtf8},
+        WarningCase{"Utf8EuroSignBeforeALetterInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger\r\nGold=\xE2\x82\xACs\r\n"),
+                    kUtf8},
+        // The first and last of those letters and signs, and the code
+        // points right beside them, which are none.
+        WarningCase{"Utf8NoBreakSpaceInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger\xC2\xA0\r\n"), kUtf8},
+        WarningCase{"Utf8LongSInACp437Army", ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger\xC5\xBF\r\n"), kUtf8},
+        WarningCase{"Utf8HyphenInACp437Army", ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger \xE2\x80\x90x\r\n"), kUtf8},
+        WarningCase{"Utf8EllipsisInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger \xE2\x80\xA6x\r\n"), kUtf8},
+        WarningCase{"Utf8BesideTheLatinSignsInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger\xC2\x9F x\xC6\x80 "
+                             "\xE2\x80\x8Fx \xE2\x80\xA7x \xE2\x82\xABx\r\n"),
+                    ""},
+        WarningCase{"Utf8OfAnotherScriptInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger x\xD0\x90x\r\n"), ""},
+        WarningCase{"Utf8LetterBesideNoLetterInACp437Army",
+                    ArmyData("\r\nName=J\x84ger\r\n"),
+                    ArmyData("\r\nName=J\x84ger 5\xC3\xA4 \r\n"), ""},
+        // Code page 437's box-drawing pairs that form UTF-8, here ┬│ in
+        // ┌─┬│─┐, stand beside no letter.
+        WarningCase{
+            "Cp437BoxDrawingInACp437Army", ArmyData("\r\nName=J\x84ger\r\n"),
+            ArmyData("\r\nName=J\x84ger\r\n\xDA\xC4\xC2\xB3\xC4\xBF\r\n"), ""},
+        WarningCase{"Utf8LetterTheArmyHeldAsTheSameBytes",
+                    ArmyData("\r\nName=J\x84ger \xC3\xA4\r\n"),
+                    ArmyData("\r\nName=J\x84ger M\xC3\xA4nner\r\n"), ""},
         WarningCase{"AnsiLetterInsideAWord", ArmyData("\r\nName=Manner\r\n"),
                     ArmyData("\r\nName=M\xE4nner\r\n"), kAnsi},
         WarningCase{"AnsiLetterBeginsAWord", ArmyData("\r\nName=Arger\r\n"),
@@ -418,8 +470,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AcrossTheFirstPiece(kDosText, " x\xE4 "), kAnsi},
         WarningCase{"LetterBehindAnAnsiLetterAcrossTwoPieces", kDosText,
                     AcrossTheFirstPiece(kDosText, " \xE4x "), kAnsi},
+        // The ä stands before the letters that fill the first piece.
         WarningCase{"BrokenUtf8AcrossTwoPieces", kDosText,
-                    AcrossTheFirstPiece(kDosText + "\xC3\xA4", "\xC3 "), ""}),
+                    AcrossTheFirstPiece(kDosText + "\xC3\xA4", "\xC3 "), kUtf8},
+        WarningCase{"BrokenUtf8BesideNoLetterAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText + "\xC3\xA4 ", "\xC3 "), ""},
+        WarningCase{"LetterBehindAUtf8LetterAcrossTwoPieces", kDosText,
+                    AcrossTheFirstPiece(kDosText, " \xC3\xA4x\x84 "), kUtf8}),
     [](const auto& test) { return std::string(test.param.name); });
 
 std::string ForArmy(int army, std::string warning) {
@@ -473,17 +530,37 @@ TEST_F(EditedArmyTest, DamageIsFoundWhereverItStands) {
 
 // And nothing is found where only a part of it stands: a tab kept beside
 // the blanks the army had, a CR LF whose halves lie on either side of an
-// edge, UTF-8 broken by a lone continuation.
+// edge, UTF-8 broken by a lone continuation, its sequence beside no
+// letter.
 TEST_F(EditedArmyTest, NoDamageIsFoundWhereNoneStands) {
   BuildAtEveryPlace(
       RecordsOfEveryTrait,
       [](std::size_t at) {
         return std::vector<std::string>{
             PlacedAt(at, "\t") + "  ", PlacedAt(at, "\r\n"), PlacedAt(at, "\n"),
-            ArmyData("\xC3\xA4" + std::string(at, 'x') + "\x84" +
+            ArmyData(" \xC3\xA4 " + std::string(at, 'x') + "\x84" +
                      std::string(100, 'x'))};
       },
       ReadingLines(1, 4));
+}
+
+// A letter typed in UTF-8 among other bytes is found with an ASCII letter
+// before it or behind it, wherever it stands; not beside blanks, nor in
+// code page 437's box-drawing ┬│.
+TEST_F(EditedArmyTest, Utf8AmongOtherBytesIsFoundWhereverItStands) {
+  BuildAtEveryPlace(
+      [](std::size_t at) {
+        return std::vector<std::string>(4, PlacedAt(at, " \x84 "));
+      },
+      [](std::size_t at) {
+        return std::vector<std::string>{
+            PlacedAt(at, " \x84 \xE2\x80\x93"),
+            PlacedAt(at, " \x84 \xC3\xA4 ") + "\xC3\xA4x",
+            PlacedAt(at, " \x84 \xC3\xA4 "),
+            PlacedAt(at, " \x84 \xC4\xC2\xB3\xC4 ")};
+      },
+      ReadingLines(1, 1) + ForArmy(1, kUtf8) + ReadingLines(2, 2) +
+          ForArmy(2, kUtf8) + ReadingLines(3, 4));
 }
 
 // An ANSI letter is found with an ASCII letter on either side of it, not

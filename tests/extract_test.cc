@@ -19,6 +19,15 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The line an extraction ends with where the save holds fewer armies than
+// a build needs.
+std::string TooFewArmies(int count) {
+  return "Warning: a build of savegame.3 would be refused: savegame.3 holds " +
+         std::to_string(count) +
+         " valid armies, and the rest of the save begins behind the fourth; "
+         "see 'vortrane show 3'.\n";
+}
+
 class ExtractTest : public ScratchDirTest {
  protected:
   RunResult Extract(const std::string& save, const std::string& number = "3") {
@@ -36,7 +45,8 @@ TEST_F(ExtractTest, EachValidRecordGoesToTheFileOfItsNumber) {
                            ArmyRecord('2', second) + "M tail";
   RunResult run = Extract(save);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, "Wrote army3-1.txt.\nWrote army3-2.txt.\n");
+  EXPECT_EQ(run.output,
+            "Wrote army3-1.txt.\nWrote army3-2.txt.\n" + TooFewArmies(2));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), first));
   EXPECT_TRUE(SameBytes(ReadFile("army3-2.txt"), second));
   EXPECT_EQ(DirectoryNames(), (Names{"army3-1.txt", "army3-2.txt",
@@ -68,7 +78,7 @@ TEST_F(ExtractTest, TwoDigitArmyNumbersAreWrittenInFull) {
 TEST_F(ExtractTest, AnEmptyRecordGivesAnEmptyFileAndItsLine) {
   RunResult run =
       Extract(ArmyRecord('1', ArmyData(""), 0) + std::string(10, '.'));
-  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n");
+  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n" + TooFewArmies(1));
   EXPECT_TRUE(FileExists("army3-1.txt"));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), ""));
 }
@@ -94,7 +104,8 @@ TEST_F(ExtractTest, ARecordPastTheEndKeepsTheBytesThereAreAndWarns) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output,
             "Wrote army3-1.txt.\n"
-            "Warning: savegame.3 ends 59985 bytes before the end of army 1.\n");
+            "Warning: savegame.3 ends 59985 bytes before the end of army 1.\n" +
+                TooFewArmies(1));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), data));
 }
 
@@ -147,7 +158,8 @@ TEST_P(ReExtraction, KeepsAnArmyFileThatDiffersBeforeReplacingIt) {
   for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, c.output);
+  // Two armies are too few for a build, which the run says last.
+  EXPECT_EQ(run.output, c.output + TooFewArmies(2));
   Names names = {"army3-origin.txt", "savegame.3"};
   for (const auto& [name, bytes] : c.after) {
     EXPECT_TRUE(SameBytes(ReadFile(name), bytes)) << name;
@@ -381,8 +393,8 @@ TEST_F(ExtractTest, BesideTheExactNameAFileInOtherCaseIsLeftAlone) {
   WriteFile("army3-1.txt", ArmyData("edited"));
   WriteFile("ARMY3-1.TXT", "other");
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
-  EXPECT_EQ(run.output,
-            "Wrote army3-1.txt.\n" + kKeptFirst + "Wrote army3-2.txt.\n");
+  EXPECT_EQ(run.output, "Wrote army3-1.txt.\n" + kKeptFirst +
+                            "Wrote army3-2.txt.\n" + TooFewArmies(2));
   EXPECT_TRUE(SameBytes(ReadFile("ARMY3-1.TXT"), "other"));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt.bak"), ArmyData("edited")));
   EXPECT_EQ(DirectoryNames(),
@@ -393,7 +405,7 @@ TEST_F(ExtractTest, BesideTheExactNameAFileInOtherCaseIsLeftAlone) {
 TEST_F(ExtractTest, AFifoOfTheNameIsReplacedWithoutWaitingForIt) {
   ASSERT_EQ(mkfifo("army3-1.txt", 0600), 0);
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
-  EXPECT_EQ(run.output, kWroteBoth);
+  EXPECT_EQ(run.output, kWroteBoth + TooFewArmies(2));
   EXPECT_TRUE(SameBytes(ReadFile("army3-1.txt"), TwoArmies()[0]));
 }
 #endif

@@ -78,9 +78,9 @@ std::string FileNamed(const std::string& line) {
 
 bool NamesTheFailure(const std::string& line) {
   const std::string name = FileNamed(line);
-  if (name != "savegame.3" && name != "savegame.3.bak" &&
-      name != "savegame.x" && name != kLinkedSave &&
-      name.rfind("army3-", 0) != 0) {
+  // The savefile and its backups, savegame.3.bak, savegame.3.2.bak, ...
+  if (!name.starts_with("savegame.3") && name != "savegame.x" &&
+      name != kLinkedSave && name.rfind("army3-", 0) != 0) {
     return false;
   }
   for (const char* cause : {kIoError, "No space left on device",
@@ -419,6 +419,16 @@ TEST_F(FileFaultTest, InstallThroughALinkLeavesItsFileOldOrNewWhereverItFails) {
 }
 #endif
 
+// A restore keeps the savefile before its backup goes in; wherever it
+// fails, the savefile is the old save or the backup's, complete.
+TEST_F(FileFaultTest, RestoreLeavesTheSavefileOldOrRestoredWhereverItFails) {
+  Files files = SaveAndArmyFiles(Armies());
+  files["savegame.3.bak"] = ArrangedSave(Head(), Edited(), kTail);
+  in_order_ = {{"savegame.3.2.bak", "savegame.3"}};
+  unchanged_ = "savegame.3";
+  FailEachOperation([] { RestoreBackup(1); }, files);
+}
+
 // Both ways into a run, the dialogue and the command line, with its
 // parser's own allocations.
 TEST_F(FileFaultTest, ExtractionEndsWithALineWhereverMemoryFails) {
@@ -650,6 +660,19 @@ TEST_F(ChangedWriteTest, TheReadBackOfEachCopyOfAnInstallCatchesIt) {
                        {kNote, without_note},
                        {"savegame.3.bak", built_},
                        {"savegame.3", kept}});
+}
+
+// The savefile's copy is read back before the savefile is replaced, and
+// the backup's before it takes the savefile's name.
+TEST_F(ChangedWriteTest, TheReadBackOfEachCopyOfARestoreCatchesIt) {
+  Files before = before_;
+  before["savegame.3.bak"] = "an older save";
+  Files kept = before;
+  kept["savegame.3.2.bak"] = before.at("savegame.3");
+  Files restored = kept;
+  restored["savegame.3"] = before.at("savegame.3.bak");
+  ChangeEachOperation([] { RestoreBackup(1); }, before, restored,
+                      {{"savegame.3.2.bak", before}, {"savegame.3", kept}});
 }
 
 }  // namespace

@@ -242,9 +242,10 @@ const Case kCases[] = {
      Mode::kBuild,
      {"savegame.3", 6, kOpened, kRenamedOver},
      Outcome::kAsOfTheEarlierState},
-    {"an extraction, the savefile renamed over once the last army is read",
+    {"an extraction, the savefile renamed over once it is opened for what a "
+     "build would refuse, its last read",
      Mode::kExtract,
-     {"savegame.3", 6, kOpened, kRenamedOver},
+     {"savegame.3", 7, kOpened, kRenamedOver},
      Outcome::kAsOfTheEarlierState},
     {"a diff, the savefile renamed over once the diff has read it",
      Mode::kDiff,

@@ -1,6 +1,7 @@
 // install N against build N on the same files: the same lines and files as
-// the build, and then the savefile replaced and kept as a backup, or left
-// as it was with one line that says why.
+// the build, and then the savefile replaced and kept as a backup with the
+// line that names the restore undoing it, or left as it was with one line
+// that says why.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -249,12 +250,14 @@ TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
 
 const std::string kKeptAndPut =
     "Kept savegame.3 as savegame.3.bak.\n"
-    "Put savegame.x in place of savegame.3.\n";
+    "Put savegame.x in place of savegame.3.\n"
+    "To undo: vortrane restore 3 1\n";
 const Snapshot kReplacedAndKept = {{"savegame.3", kNewSave},
                                    {"savegame.3.bak", kOldSave}};
 const std::string kKeptSecondAndPut =
     "Kept savegame.3 as savegame.3.2.bak.\n"
-    "Put savegame.x in place of savegame.3.\n";
+    "Put savegame.x in place of savegame.3.\n"
+    "To undo: vortrane restore 3 2\n";
 const Snapshot kReplacedAndKeptSecond = {{"savegame.3", kNewSave},
                                          {"savegame.3.2.bak", kOldSave}};
 
@@ -273,7 +276,8 @@ std::vector<InstallCase> InstallCases() {
        false,
        0,
        "Kept savegame.3 as savegame.3.4.bak.\n"
-       "Put savegame.x in place of savegame.3.\n",
+       "Put savegame.x in place of savegame.3.\n"
+       "To undo: vortrane restore 3 4\n",
        "",
        {{"savegame.3", kNewSave}, {"savegame.3.4.bak", kOldSave}}},
       {"kept_already",
@@ -281,7 +285,8 @@ std::vector<InstallCase> InstallCases() {
        false,
        0,
        "savegame.3 is kept already as savegame.3.2.bak.\n"
-       "Put savegame.x in place of savegame.3.\n",
+       "Put savegame.x in place of savegame.3.\n"
+       "To undo: vortrane restore 3 2\n",
        "",
        {{"savegame.3", kNewSave}}},
       {"kept_already_in_other_case",
@@ -289,7 +294,8 @@ std::vector<InstallCase> InstallCases() {
        false,
        0,
        "savegame.3 is kept already as SAVEGAME.3.BAK.\n"
-       "Put savegame.x in place of savegame.3.\n",
+       "Put savegame.x in place of savegame.3.\n"
+       "To undo: vortrane restore 3 1\n",
        "",
        {{"savegame.3", kNewSave}}},
       {"warned",
@@ -311,7 +317,8 @@ std::vector<InstallCase> InstallCases() {
        false,
        0,
        "Kept SAVEGAME.3 as SAVEGAME.3.bak.\n"
-       "Put savegame.x in place of SAVEGAME.3.\n",
+       "Put savegame.x in place of SAVEGAME.3.\n"
+       "To undo: vortrane restore 3 1\n",
        "",
        {{"SAVEGAME.3", kNewSave}, {"SAVEGAME.3.bak", kOldSave}}},
       {"hard_link",
@@ -337,7 +344,9 @@ std::vector<InstallCase> InstallCases() {
   const std::string put_in_place =
       "Kept savegame.3 as savegame.3.bak.\n"
       "Put savegame.x in place of " +
-      kDirMark + "/saves/campaign.sav, which savegame.3 links to.\n";
+      kDirMark +
+      "/saves/campaign.sav, which savegame.3 links to.\n"
+      "To undo: vortrane restore 3 1\n";
   // A link that leads to the savefile shows the new save once it is in.
   Snapshot link_kept = kReplacedAndKeptSecond;
   link_kept["savegame.3.bak"] = "-> savegame.3: " + kNewSave;

@@ -228,6 +228,18 @@ TEST_F(JsonTest, ShowKeepsTheKeysInTheOrderOfTheTextMap) {
                                             "present", "army", "reason"}));
 }
 
+// A savefile from a DOS disk is named as the directory spells it, in the
+// text map and the document alike.
+TEST_F(JsonTest, ShowNamesTheSavefileAsOnDisk) {
+  WriteFile("SAVEGAME.5", ReadFile(kSamplePath));
+  std::string errors;
+  EXPECT_EQ(Document({"show", "--json", "5"}, &errors)["savefile"],
+            "SAVEGAME.5");
+  const RunResult text = RunToolWith({"show", "5"});
+  EXPECT_EQ(text.output.substr(0, text.output.find('\n')),
+            "SAVEGAME.5: 670 bytes, 4 tags, 4 valid armies");
+}
+
 // The option stands anywhere after the command; what fails is said on
 // standard error, with no document begun.
 TEST_F(JsonTest, ShowTakesTheOptionAfterTheCommandAndFailsAsTheTextMap) {

@@ -148,6 +148,21 @@ TEST_P(OffLayout, TheDialogueRefusesAmongItsLines) {
   EXPECT_EQ(DirectoryNames(), armies_);
 }
 
+// The player learns it before editing anything: one warning line behind
+// the Wrote lines, in the build's own words, and the extraction succeeds.
+TEST_P(OffLayout, AnExtractionSaysAtOnceThatABuildWouldBeRefused) {
+  const std::string warning =
+      "Warning: a build of savegame.3 would be refused: " + Place() + "\n";
+  RunResult run = RunToolWith({"extract", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors, warning);
+  EXPECT_TRUE(run.output.ends_with(".txt.\n")) << run.output;
+  RunResult dialogue = RunTool("\n3\ne\n");
+  EXPECT_EQ(dialogue.exit_code, 0);
+  EXPECT_TRUE(dialogue.output.ends_with(".txt.\n" + warning))
+      << dialogue.output;
+}
+
 TEST_P(OffLayout, ShowSaysWhereBehindTheRows) {
   RunResult run = RunToolWith({"show", "3"});
   EXPECT_EQ(run.exit_code, 0);
@@ -314,6 +329,16 @@ TEST_P(ArmyShorterThanItsMark, AsExtractedBuildsBackOrNamesItsPlace) {
   }
 }
 
+TEST_P(ArmyShorterThanItsMark, AnExtractionWarnsOnlyWhereABuildWouldRefuse) {
+  RunResult run = RunToolWith({"extract", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(
+      run.errors,
+      GetParam().off_layout
+          ? "Warning: a build of savegame.3 would be refused: " + Place() + "\n"
+          : "");
+}
+
 TEST_P(ArmyShorterThanItsMark, ShowAndItsJsonNameThePlaceTheBuildNames) {
   const std::string text = RunToolWith({"show", "3"}).output;
   const nlohmann::json layout = nlohmann::json::parse(
@@ -471,7 +496,9 @@ class OffLayoutAroundAnEdit
   void SetUp() override {
     ScratchDirTest::SetUp();
     WriteFile("savegame.3", GetParam().save);
-    ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+    const RunResult extract = RunToolWith({"extract", "3"});
+    ASSERT_EQ(extract.exit_code, 0);
+    extraction_errors_ = extract.errors;
     extracted_ = DirectoryContents();
   }
   void Edit() const {
@@ -483,9 +510,13 @@ class OffLayoutAroundAnEdit
            GetParam().what + "; see 'vortrane show 3'.";
   }
   Files extracted_;
+  std::string extraction_errors_;
 };
 
+// An extraction leaves no army edited, so it warns of no refusal that
+// only an edit would bring.
 TEST_P(OffLayoutAroundAnEdit, AsExtractedBuildsBackByteForByte) {
+  EXPECT_EQ(extraction_errors_, "");
   for (const char* command : {"build", "check"}) {
     RunResult run = RunToolWith({command, "3"});
     EXPECT_EQ(run.exit_code, 0) << command;
@@ -624,6 +655,31 @@ TEST_P(RoundTrip, GivesTheSaveBackOrRefusesAndWritesNothing) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(DirectoryNames(), before);
   }
+}
+
+// What the extraction says of a build is what the build from its army
+// files then does: the warning names the build's refusal, ending where
+// the map shows the place, and no warning comes before a build that
+// succeeds.
+TEST_P(RoundTrip, AnExtractionWarnsExactlyWhereTheBuildIsRefused) {
+  WriteFile("savegame.3", GetParam().save);
+  const RunResult extract = RunToolWith({"extract", "3"});
+  if (extract.exit_code != 0) return;  // no army to extract
+  const RunResult build = RunToolWith({"build", "3"});
+  const std::string warned =
+      "Warning: a build of savegame.3 would be refused: ";
+  const std::string refused = "Cannot build savegame.x: ";
+  const std::string see = "; see 'vortrane show 3'.";
+  if (build.exit_code == 0) {
+    EXPECT_EQ(extract.errors.find(warned), std::string::npos) << extract.errors;
+    return;
+  }
+  ASSERT_TRUE(build.errors.starts_with(refused)) << build.errors;
+  std::string why = build.errors.substr(refused.size());
+  why.pop_back();  // the line end
+  if (!why.ends_with(see)) why = why.substr(0, why.size() - 1) + see;
+  ASSERT_FALSE(extract.errors.empty());
+  EXPECT_EQ(Lines(extract.errors).back(), warned + why);
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RoundTrip, ::testing::ValuesIn(SaveCases()),

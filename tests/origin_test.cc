@@ -153,8 +153,8 @@ TEST_F(OriginTest, ASavefileChangedSinceWarnsAtEveryBuildUntilExtracted) {
   WriteFile("savegame.3", SaveOf(armies));
   const std::string warning =
       "Warning: savegame.3 has changed since army3-2.txt came from it (the "
-      "game may have saved again): savegame.x holds the army file's text, "
-      "not army 2 as savegame.3 holds it now.\n";
+      "game may have saved again, or a backup was put back): savegame.x "
+      "holds the army file's text, not army 2 as savegame.3 holds it now.\n";
   for (int build = 0; build < 2; ++build) {
     RunResult run = RunToolWith({"build", "3"});
     EXPECT_EQ(run.exit_code, 0);

@@ -559,11 +559,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "reaches past the end of the file."},
         RefusalCase{"MissingArmyFile", ArrangedSave("h", FourArmies(), "t"), 2,
                     "", "army3-3.txt: cannot open: No such file or directory"},
+        RefusalCase{"NoArmyFile", ArrangedSave("h", FourArmies(), "t"), 0, "",
+                    "army3-1.txt: cannot open: No such file or directory; run "
+                    "'vortrane extract 3' first."},
         RefusalCase{"ArmyFileTooLong", ArrangedSave("h", FourArmies(), "t"), 4,
                     std::string(65536, 'x'),
                     "army3-3.txt: is 65536 bytes long; an army holds at most "
                     "65535."}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Before a save's first extraction none of its army files stands: each
+// command that builds says what to run first, an install after what it
+// says of the savefile. One army file in any letter case is an extraction
+// made, and a file missing beside it was removed since.
+TEST_F(RebuildTest, WithoutAnyArmyFileTheLineSaysToExtractFirst) {
+  WriteFile("savegame.3", ArrangedSave("h", FourArmies(), "t"));
+  const std::string missing =
+      "army3-1.txt: cannot open: No such file or directory";
+  const std::string first = "run 'vortrane extract 3' first.\n";
+  const struct {
+    Names words;
+    std::string errors;
+  } cases[] = {
+      {{"build", "3"}, missing + "; " + first},
+      {{"build", "--force", "3"}, missing + "; " + first},
+      {{"check", "3"}, missing + "; " + first},
+      {{"install", "3"}, missing + "; savegame.3 is as it was; " + first},
+  };
+  for (const auto& c : cases) {
+    RunResult run = RunToolWith(c.words);
+    EXPECT_EQ(run.exit_code, 1) << c.words[0];
+    EXPECT_EQ(run.errors, c.errors) << c.words[0];
+    EXPECT_EQ(DirectoryNames(), Names{"savegame.3"}) << c.words[0];
+  }
+  WriteFile("ARMY3-2.TXT", ArmyData("second"));
+  for (const auto& c : cases) {
+    const bool install = c.words[0] == "install";
+    EXPECT_EQ(RunToolWith(c.words).errors,
+              missing + (install ? "; savegame.3 is as it was.\n" : "\n"))
+        << c.words[0];
+  }
+}
+
+// The army files from the fifth on may be missing from a build, so where
+// the first four are missing too none of them standing is what says that
+// the save was never extracted; one of them standing says that it was.
+TEST_F(RebuildTest, AnArmyFileFromTheFifthOnIsAnExtractionMade) {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  armies.push_back(ArmyData("sixth"));
+  WriteFile("savegame.3", ArrangedSave("h", armies, "t"));
+  const std::string missing =
+      "army3-1.txt: cannot open: No such file or directory";
+  const struct {
+    const char* standing;  // the one army file there, if any
+    std::string errors;
+  } cases[] = {
+      {nullptr, missing + "; run 'vortrane extract 3' first.\n"},
+      {"army3-5.txt", missing + "\n"},
+      {"ARMY3-6.TXT", missing + "\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.standing != nullptr) WriteFile(c.standing, armies[4]);
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 1) << (c.standing ? c.standing : "none");
+    EXPECT_EQ(run.errors, c.errors) << (c.standing ? c.standing : "none");
+    EXPECT_FALSE(FileExists("savegame.x"));
+    if (c.standing != nullptr) {
+      ASSERT_EQ(std::remove(c.standing), 0);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vortrane

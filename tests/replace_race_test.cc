@@ -44,7 +44,7 @@ Files Before(const std::string& absent) {
   return files;
 }
 
-enum class Mode { kExtract, kBuild, kInstall };
+enum class Mode { kExtract, kBuild, kInstall, kRestore };
 enum class Writing { kRenamedOver, kInPlace, kCreated };
 
 void Write(const std::string& name, const std::string& bytes, Writing how) {
@@ -102,6 +102,13 @@ RunResult RunRacing(const RaceCase& c) {
                 Write(name, Theirs(++writes), Writing::kRenamedOver);
               }
             });
+        if (c.mode == Mode::kRestore) {
+          // A restore reads no army; its savefile may be missing.
+          SaveName = "savegame.3";
+          WorkBuffer = AllocateBlock(WorkBufferSize);
+          RestoreBackup(1);
+          return;
+        }
         PrepareSave("3");
         if (c.mode == Mode::kExtract) ExtractArmies();
         if (c.mode == Mode::kBuild) BuildSave(OffLayout::kRefuse);
@@ -110,12 +117,21 @@ RunResult RunRacing(const RaceCase& c) {
       "");
 }
 
+// The kept copy of the file's first write, behind the kept copies the run
+// found or made: the savefile's backup that an install or a restore keeps.
+std::string KeptFirstWrite(const RaceCase& c) {
+  if (c.file != "savegame.3") return c.file + ".bak";
+  return c.mode == Mode::kRestore ? "savegame.3.3.bak" : "savegame.3.2.bak";
+}
+
 class ReplaceRace : public ScratchDirTest,
                     public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(ReplaceRace, LeavesWhatTheOtherProgramWrote) {
   const RaceCase& c = GetParam();
   ReplaceDirectory(Before(c.how == Writing::kCreated ? c.file : ""));
+  // The backup a restore puts back.
+  if (c.mode == Mode::kRestore) WriteFile("savegame.3.bak", "an older save\n");
   const RunResult run = RunRacing(c);
   EXPECT_EQ(run.exit_code, 1);
   std::vector<std::string> lines = Lines(run.output);
@@ -126,9 +142,7 @@ TEST_P(ReplaceRace, LeavesWhatTheOtherProgramWrote) {
                               Clause(c) + ".");
   EXPECT_EQ(ReadFile(c.file), Theirs(1 + c.again));
   if (c.again > 0) {
-    // The savefile's first kept copy is the install's backup.
-    const std::string kept =
-        c.file + (c.file == "savegame.3" ? ".2.bak" : ".bak");
+    const std::string kept = KeptFirstWrite(c);
     EXPECT_EQ(lines.end()[-2], "Kept the state of " + c.file +
                                    " before its last change as " + kept + ".");
     EXPECT_EQ(ReadFile(kept), Theirs(1));
@@ -158,6 +172,7 @@ std::vector<RaceCase> RaceCases() {
       {"build_note", Mode::kBuild, kNote, true},
       {"install_note", Mode::kInstall, kNote, true},
       {"install_savefile", Mode::kInstall, "savegame.3", false},
+      {"restore_savefile", Mode::kRestore, "savegame.3", true},
   };
   static std::vector<std::string> names;
   names.reserve(64);

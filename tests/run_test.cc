@@ -112,7 +112,8 @@ TEST_F(RunTest, ABuildThatMustBeRefusedLeavesNoFileBehind) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(FromSavePrompt(run.output),
             std::string(kSavePrompt) + kModePrompt +
-                "army3-1.txt: cannot open: No such file or directory\n");
+                "army3-1.txt: cannot open: No such file or directory; run "
+                "'vortrane extract 3' first.\n");
   EXPECT_EQ(DirectoryNames(), Names{"savegame.3"});
 }
 

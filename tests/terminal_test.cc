@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -266,7 +268,9 @@ TEST_F(TerminalTest, ADiffIsInColourUnlessToldOtherwise) {
       {"with NO_COLOR", {"diff", "3"}, {{"NO_COLOR", "1"}}, false},
       {"with NO_COLOR empty", {"diff", "3"}, {{"NO_COLOR", ""}}, true},
       {"at a dumb terminal", {"diff", "3"}, {{"TERM", "dumb"}}, false},
-      {"without TERM", {"diff", "--color=auto", "3"}, {{"TERM", nullptr}},
+      {"without TERM",
+       {"diff", "--color=auto", "3"},
+       {{"TERM", nullptr}},
        false},
       {"never", {"diff", "--color=never", "3"}, {}, false},
       {"always", {"diff", "--color=always", "3"}, {{"NO_COLOR", "1"}}, true},
@@ -286,6 +290,158 @@ TEST_F(TerminalTest, ADiffIsInColourUnlessToldOtherwise) {
                                 in("\x1b[31m", "-[MERCA1") + no_line_end +
                                 in("\x1b[32m", "+[MERCAone") + no_line_end);
   }
+}
+
+// edit at a terminal: a line says what the tool waits for while the
+// editor runs, and goes when it returns; a text that cannot go in brings a
+// question, whose e opens the editor again on the player's text and whose
+// other answers leave the army file as it was.
+class TerminalEditTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    editor_dir_ = MakeScratchDir();
+    ASSERT_FALSE(editor_dir_.empty());
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(editor_dir_);
+    TerminalTest::TearDown();
+  }
+
+  // The editor: a script of these lines, run as sh runs it.
+  std::vector<Variable> EditorRunning(const std::string& lines) {
+    const std::string script = editor_dir_ + "/edit.sh";
+    WriteFile(script, lines);
+    editor_ = "sh " + script;
+    return {{"VISUAL", nullptr}, {"EDITOR", editor_.c_str()}};
+  }
+
+  std::string editor_dir_;
+  std::string editor_;
+};
+
+constexpr char kWaiting[] =
+    "Waiting for the editor to close army3-2.txt \u2026";
+constexpr char kQuestion[] =
+    "Edit again, or leave army3-2.txt as it was? (e/l) ";
+
+TEST_F(TerminalEditTest, AWaitingLineStandsWhileTheEditorRuns) {
+  struct Case {
+    const char* name;
+    const char* terminal;
+    std::string erased;
+  };
+  const Case cases[] = {
+      {"erased to the end of the line", "xterm", "\r\x1b[K"},
+      // 45 characters, "…" one of them.
+      {"blanked at a dumb terminal", "dumb",
+       "\r" + std::string(45, ' ') + "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("army3-2.txt");
+    std::vector<Variable> environment =
+        EditorRunning("printf 'in the editor'\nprintf x >> \"$1\"\n");
+    environment.push_back({"TERM", c.terminal});
+    TerminalRun run({"edit", "3", "2"}, environment);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.WaitForEnd(), 0);
+    EXPECT_EQ(run.output(), std::string("Wrote army3-2.txt.\r\n") + kWaiting +
+                                "in the editor" + c.erased +
+                                "Wrote army3-2.txt.\r\n");
+    EXPECT_EQ(ReadFile("army3-2.txt"), ArmyData("2x"));
+  }
+}
+
+// The second run of the editor gets the text the first saved.
+TEST_F(TerminalEditTest, EditAgainOpensThePlayersText) {
+  TerminalRun run({"edit", "3", "2"},
+                  EditorRunning("if [ -e '" + editor_dir_ +
+                                "/once' ]; then\n"
+                                "  cp \"$1\" '" +
+                                editor_dir_ +
+                                "/again'\n"
+                                "  printf '[MERCA2 fixed' > \"$1\"\n"
+                                "else\n"
+                                "  touch '" +
+                                editor_dir_ +
+                                "/once'\n"
+                                "  printf ' \\342\\202\\254' >> \"$1\"\n"
+                                "fi\n"));
+  ASSERT_TRUE(run.started());
+  const std::string first = run.WaitFor(kQuestion);
+  EXPECT_NE(first.find("army3-2.txt: line 1, column 9: \"\u20AC\" (U+20AC) "
+                       "has no byte in code page 437\r\n"),
+            std::string::npos)
+      << first;
+  run.Type("e\r");
+  EXPECT_EQ(run.WaitForEnd(), 0);
+  EXPECT_EQ(ReadFile(editor_dir_ + "/again"), "[MERCA2 \u20AC");
+  EXPECT_EQ(ReadFile("army3-2.txt"), "[MERCA2 fixed");
+  EXPECT_EQ(DirectoryNames(),
+            std::vector<std::string>(
+                {"army3-2.txt", "army3-origin.txt", "savegame.3"}));
+}
+
+TEST_F(TerminalEditTest, AnyOtherAnswerLeavesTheArmyFile) {
+  for (const char* answer : {"l\r", "edit\r", "\r", "\x04"}) {
+    SCOPED_TRACE(::testing::PrintToString(answer));
+    ClearDirectory();
+    WriteFile("savegame.3",
+              ArrangedSave("h", {ArmyData("1"), ArmyData("2")}, "t"));
+    WriteFile("army3-2.txt", ArmyData("2"));
+    TerminalRun run({"edit", "3", "2"},
+                    EditorRunning("printf 'no mark' > \"$1\"\n"));
+    ASSERT_TRUE(run.started());
+    run.WaitFor(kQuestion);
+    run.Type(answer);
+    EXPECT_EQ(run.WaitForEnd(), 1);
+    EXPECT_NE(run.RestOfOutput().find(
+                  "army3-2.txt is as it was, and your text is kept as "
+                  "army3-2.txt.edit.txt.\r\n"),
+              std::string::npos)
+        << run.RestOfOutput();
+    EXPECT_EQ(ReadFile("army3-2.txt"), ArmyData("2"));
+    EXPECT_EQ(ReadFile("army3-2.txt.edit.txt"), "no mark");
+  }
+}
+
+// A Ctrl-C typed while the editor runs reaches the editor, and the tool
+// goes on once it returns. The editor takes the place of its shell, as sh
+// would end at the Ctrl-C the editor takes.
+TEST_F(TerminalEditTest, CtrlCIsTheEditors) {
+  std::vector<Variable> environment = EditorRunning(
+      "trap 'printf interrupted' INT\n"
+      "printf 'ready'\n"
+      "read line\n"
+      "printf x >> \"$1\"\n");
+  const std::string editor = "exec " + editor_;
+  environment.back().value = editor.c_str();
+  TerminalRun run({"edit", "3", "2"}, environment);
+  ASSERT_TRUE(run.started());
+  run.WaitFor("ready");
+  run.Type("\x03");
+  run.WaitFor("interrupted");
+  run.Type("go\r");
+  EXPECT_EQ(run.WaitForEnd(), 0) << run.output();
+  EXPECT_EQ(ReadFile("army3-2.txt"), ArmyData("2x"));
+}
+
+// A Ctrl-C that ends the editor, as it ends code --wait, leaves the tool to
+// say so and the army file as it was.
+TEST_F(TerminalEditTest, AnEditorThatCtrlCEndsIsNamed) {
+  TerminalRun run({"edit", "3", "2"},
+                  EditorRunning("printf 'ready'\nsleep 10\n"));
+  ASSERT_TRUE(run.started());
+  run.WaitFor("ready");
+  run.Type("\x03");
+  EXPECT_EQ(run.WaitForEnd(), 1);
+  EXPECT_NE(run.output().find("The editor '" + editor_ +
+                              "' was ended by signal 2; army3-2.txt is as it "
+                              "was.\r\n"),
+            std::string::npos)
+      << run.output();
+  EXPECT_EQ(ReadFile("army3-2.txt"), ArmyData("2"));
 }
 
 }  // namespace

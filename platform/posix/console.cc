@@ -164,6 +164,10 @@ bool OutputTakesColour() {
   return isatty(STDOUT_FILENO) && !terminal.empty() && terminal != "dumb";
 }
 
+bool InputAndOutputAreTerminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 // A terminal takes the escape codes.
 bool WriteInWindowColours(Colour, std::string_view) { return false; }
 

@@ -3,6 +3,7 @@
 // that tells its states apart, and read at the position its slot holds.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,9 +121,10 @@ bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
   bool regular = false;
   FileIdentity identity;
   if (!Examine(fd, &regular, &identity)) FailToOpen(fd, name);
-  const FileIdentity& theirs = Slot(other).identity;
-  if (!regular ||
-      (identity.volume == theirs.volume && identity.file == theirs.file)) {
+  const bool theirs = other != kNoFile &&
+                      identity.volume == Slot(other).identity.volume &&
+                      identity.file == Slot(other).identity.file;
+  if (!regular || theirs) {
     close(fd);
     return false;
   }
@@ -130,6 +132,14 @@ bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
   TakeInput(unused, fd, name, identity);
   *file = unused;
   return true;
+}
+
+CalendarTime LocalTimeWritten(FileHandle file) {
+  const auto written = static_cast<time_t>(Slot(file).identity.written_seconds);
+  struct tm local;
+  if (localtime_r(&written, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+          local.tm_min};
 }
 
 // As the replacement takes the name: a link to a regular file stands for

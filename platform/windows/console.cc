@@ -168,6 +168,11 @@ HANDLE StreamHandle(ConsoleStream stream) {
 // Windows sets no TERM; a console window always shows its colours.
 bool OutputTakesColour() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool InputAndOutputAreTerminal() {
+  return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) &&
+         IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 bool WriteInWindowColours(Colour colour, std::string_view shown) {
   HANDLE out = StreamHandle(pending_console_stream);
   CONSOLE_SCREEN_BUFFER_INFO screen;

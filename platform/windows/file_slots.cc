@@ -32,6 +32,7 @@ void TakeSlot(FileHandle file, HANDLE handle, const ByteString& name) {
   slots[file].opened_as.reset();
   slots[file].identity = {};
   slots[file].replaces.reset();
+  slots[file].written_at.reset();
   slots[file].faults = {};
 }
 

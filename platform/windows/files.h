@@ -45,6 +45,9 @@ struct FileSlot {
   FileIdentity identity;
   // What a replacement may take the place of (CreateReplacement).
   std::optional<FileState> replaces;
+  // The time of last writing a kept copy takes over (TakeModeAndTime), set
+  // once the file is closed, as a close after writes would set its own.
+  std::optional<FILETIME> written_at;
 };
 
 FileSlot& Slot(FileHandle file);

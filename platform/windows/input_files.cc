@@ -165,15 +165,33 @@ bool OpenOtherRegularFile(const ByteString& name, FileHandle other,
   if (error == ERROR_FILE_NOT_FOUND) return false;
   if (handle == INVALID_HANDLE_VALUE) FailWithError(name, "cannot open", error);
   FileIdentity identity;
-  const FileIdentity& theirs = Slot(other).identity;
   if (!IsRegularFile(handle) || !IdentityOf(handle, &identity) ||
-      (identity.volume == theirs.volume && identity.file == theirs.file)) {
+      (other != kNoFile && identity.volume == Slot(other).identity.volume &&
+       identity.file == Slot(other).identity.file)) {
     CloseHandle(handle);
     return false;
   }
   TakeOpenedInput(unused, handle, name);
   *file = unused;
   return true;
+}
+
+// The identity holds the time of last writing in seconds and ticks since
+// 1601, as a FILETIME counts them, in UTC.
+CalendarTime LocalTimeWritten(FileHandle file) {
+  const FileIdentity& identity = Slot(file).identity;
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(identity.written_seconds) * kTicksPerSecond +
+      static_cast<std::uint64_t>(identity.written_fraction);
+  const FILETIME written = {static_cast<DWORD>(ticks),
+                            static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  if (!FileTimeToSystemTime(&written, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return {};
+  }
+  return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
 }
 
 FileState StateOfName(const ByteString& name) {

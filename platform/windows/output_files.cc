@@ -75,6 +75,21 @@ BOOL WriteSome(FileSlot& slot, const std::uint8_t* from, std::size_t count,
                    nullptr);
 }
 
+// A file in place takes a time of last writing through a handle of its
+// own, which writes nothing after it.
+void SetWrittenAt(const ByteString& name, const FILETIME& written) {
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(name).c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const BOOL set = handle != INVALID_HANDLE_VALUE &&
+                   SetFileTime(handle, nullptr, nullptr, &written);
+  const DWORD error = GetLastError();
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!set)
+    FailWithError(name, "written, but its time could not be kept", error);
+}
+
 }  // namespace
 
 // Flushes an output's temporary file: a write the system took but could
@@ -200,8 +215,10 @@ FileState EndCommit(FileHandle file) {
   const DWORD error = GetLastError();
   const ByteString name = slot.name;
   const FileState placed{true, slot.identity};
+  const std::optional<FILETIME> written_at = slot.written_at;
   CloseOutput(file);
   if (!flushed) FailWithError(name, kWrittenButNotFlushed, error);
+  if (written_at) SetWrittenAt(name, *written_at);
   return placed;
 }
 

@@ -74,10 +74,10 @@ bool MoveToNewName(const ByteString& from, const ByteString& to) {
 void TakeModeAndTime(FileHandle output, FileHandle from) {
   FILETIME written;
   if (Injected(kInjectedError) ||
-      !GetFileTime(Slot(from).handle, nullptr, nullptr, &written) ||
-      !SetFileTime(Slot(output).handle, nullptr, nullptr, &written)) {
+      !GetFileTime(Slot(from).handle, nullptr, nullptr, &written)) {
     FailWithLastError(Slot(output).name, "cannot write");
   }
+  Slot(output).written_at = written;
 }
 
 // No replacement sets a file aside here.

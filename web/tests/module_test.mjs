@@ -89,6 +89,8 @@ const cases = [
   { name: 'show of more tags than the index holds', args: ['show', '6'], files: { 'savegame.6': manyTags } },
   { name: 'show of a missing save', args: ['show', '7'], files: {} },
   { name: 'show of an empty save', args: ['show', '7'], files: { 'savegame.7': new Uint8Array(0) } },
+  { name: 'show of a savefile in upper case', args: ['show', '5'], files: { 'SAVEGAME.5': sampleSave } },
+  { name: 'show --json of a savefile in upper case', args: ['show', '--json', '5'], files: { 'SAVEGAME.5': sampleSave } },
   { name: 'show --json of the sample save', args: ['show', '--json', '3'], files: { 'savegame.3': sampleSave } },
   { name: 'show --json of tags of every kind', args: ['show', '--json', '4'], files: { 'savegame.4': oddTags } },
   { name: 'show --json of more tags than the index holds', args: ['show', '6', '--json'], files: { 'savegame.6': manyTags } },
@@ -110,6 +112,7 @@ const cases = [
   { name: 'extract of the sample save', args: ['extract', '3'], files: { 'savegame.3': sampleSave } },
   { name: 'extract of five armies', args: ['extract', '2'], files: { 'savegame.2': fiveArmies } },
   { name: 'extract of tags of every kind', args: ['extract', '4'], files: { 'savegame.4': oddTags } },
+  { name: 'extract of three armies', args: ['extract', '7'], files: { 'savegame.7': threeArmies } },
   { name: 'extract over the same army files', args: ['extract', '3'], files: sampleFiles },
   {
     name: 'extract over an edited army file',
@@ -125,6 +128,12 @@ const cases = [
   },
   { name: 'build of five armies', args: ['build', '2'], files: edited('2', fiveArmies, {}) },
   { name: 'build of a save of three armies', args: ['build', '7'], files: edited('7', threeArmies, {}) },
+  { name: 'build before any extraction', args: ['build', '3'], files: { 'savegame.3': sampleSave } },
+  {
+    name: 'build of an army file that mixes UTF-8 with code page 437',
+    args: ['build', '3'],
+    files: { ...sampleFiles, 'army3-1.txt': bytes(sampleArmy(1), 'Name=J\x84ger M\xc3\xa4nner\r\n') },
+  },
   {
     name: 'build without an army file',
     args: ['build', '3'],
@@ -198,6 +207,20 @@ const cases = [
     args: ['install', '2'],
     files: { 'SAVEGAME.2': fiveArmies, ...fiveArmyFiles, 'army2-1.txt': bytes(fiveArmyFiles['army2-1.txt'], 'X') },
   },
+  // A list shows the dates of its backups, which the two runs write apart.
+  {
+    name: 'restore of a backup, the save kept first',
+    args: ['restore', '3', '1'],
+    files: { 'savegame.3': sampleSave, 'savegame.3.bak': fourArmies, 'savegame.3.2.bak': latin('older') },
+  },
+  {
+    name: 'restore of the backup the save holds already',
+    args: ['restore', '3', '2'],
+    files: { 'savegame.3': sampleSave, 'savegame.3.bak': fourArmies, 'savegame.3.2.bak': sampleSave },
+  },
+  { name: 'restore without a savefile', args: ['restore', '3', '1'], files: { 'savegame.3.bak': fourArmies } },
+  { name: 'restore without a backup', args: ['restore', '3'], files: { 'savegame.3': sampleSave } },
+  { name: 'restore of a backup number that is none', args: ['restore', '3', 'x'], files: { 'savegame.3': sampleSave } },
   { name: 'check of the sample', args: ['check', '3'], files: sampleFiles },
   {
     name: 'check of an army without its mark',
@@ -241,6 +264,8 @@ const cases = [
     files: Object.fromEntries(Object.entries(sampleFiles).filter(([name]) => name !== 'army3-3.txt')),
   },
   { name: 'build of an empty save', args: ['build', '3'], files: { ...sampleFiles, 'savegame.3': new Uint8Array(0) } },
+  { name: 'edit without its army number', args: ['edit', '3'], files: sampleFiles },
+  { name: 'edit of an army number that is none', args: ['edit', '3', 'x2'], files: sampleFiles },
 ];
 
 let tool;
@@ -256,6 +281,20 @@ describe('run() gives what the native tool gives', () => {
       assertSameRun(await tool.run(testCase.args, testCase.files), expected);
     });
   }
+});
+
+// The page edits the armies itself; the module starts no editor.
+describe('edit in the browser', () => {
+  test('gives one line and exit code 2, and writes nothing', async () => {
+    const run = await tool.run(['edit', '3', '1'], sampleFiles);
+    assert.equal(run.exitCode, 2);
+    assert.equal(run.stdout, '');
+    assert.equal(
+      run.stderr,
+      'vortrane: edit starts the editor of VISUAL or EDITOR, which the browser cannot; edit the armies in the page.\n',
+    );
+    assert.deepEqual(sortedFiles(run.files), sortedFiles(sampleFiles));
+  });
 });
 
 describe('each run starts from the program state at start', () => {
