@@ -4,6 +4,7 @@
 #ifndef VORTRANE_ARMIES_ARMIES_H_
 #define VORTRANE_ARMIES_ARMIES_H_
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -115,25 +116,66 @@ struct TagFacts {
 // whose size is `save_size`. REQUIRES: ClassifyEntries has run.
 TagFacts DescribeTag(FileHandle save, std::int64_t save_size, int position);
 
-// Where the chunk that begins with TailMarker stands in the savefile: at
-// TailStart where the tail begins with it, else one byte behind, past the
-// pad byte. REQUIRES: a tail (TailLength > 0) and its first byte.
-std::int64_t TailMarkerOffset(std::uint8_t first_tail_byte);
+// --- What stands behind a record ---------------------------------------------
+// Where a record ends, a savefile holds the end of the file, the chunk that
+// begins with TailMarker, another army record, or a byte that is none of
+// them: the pad byte, which brings what follows it to an even offset.
 
-// --- The layout a build relies on ---------------------------------------------
+enum class Follower { kEnd, kMarker, kRecord, kOther };
+
+struct WhatStands {
+  // The first byte is a pad byte: neither TailMarker nor the start of a
+  // valid record.
+  bool pad = false;
+  std::uint8_t first_byte = 0;  // where the file holds one
+  // What stands at the offset, or behind the pad byte where there is one;
+  // kOther only there.
+  Follower next = Follower::kEnd;
+};
+
+// The bytes from the offset on that tell what stands there.
+constexpr std::size_t WhatStandsProbeSize = ArmyProbeSize + 1;
+// What the `count` bytes at an offset say, WhatStandsProbeSize of them
+// unless the file ends sooner. A record is told by its own bytes, not by
+// the index, which may have passed over its tag.
+WhatStands JudgeWhatStands(const std::uint8_t* bytes, std::size_t count);
+// The same at `at` in the open savefile of `save_size` bytes; past its end
+// stands the end.
+WhatStands WhatStandsAt(FileHandle save, std::int64_t save_size,
+                        std::int64_t at);
+
+// --- The layout a build relies on --------------------------------------------
 // A build writes armies 1 to 4 from their army files, each of armies 2 to 4
 // behind one pad byte where the army before it ends at an odd offset, and
-// then the tail, whose first byte it keeps or drops by its parity. What
-// else stood in the savefile between the first army and the tail, it would
-// change.
+// then the tail, whose first byte it keeps or drops by its parity. In the
+// tail it writes each army whose file differs from it in its place, with a
+// pad byte behind it where it ends at an odd offset. What else stood in the
+// savefile between the first army and the tail, or around such an army, it
+// would change.
+
+// The armies, by number, whose army files hold other bytes than the
+// savefile holds for them.
+using ArmySet = std::bitset<ArmyTableSize + 1>;
 
 struct LayoutFault {
   std::int64_t offset;  // just behind the army before the place, or TailStart
   ByteString what;      // what a build would do there, in the player's words
+  // Refused even by a build that takes a savefile off the layout: an edited
+  // army inside another's data, or holding one.
+  bool beyond_force = false;
 };
-// The first place where the open savefile leaves that layout, if any.
-// REQUIRES: ClassifyEntries has run.
-std::optional<LayoutFault> FindLayoutFault(FileHandle save);
+// The places where the open savefile leaves that layout, in file order:
+// the first up to the tail, then those around the armies of `edited` from
+// the fifth on. REQUIRES: ClassifyEntries has run.
+std::vector<LayoutFault> FindLayoutFaults(FileHandle save,
+                                          const ArmySet& edited);
+// The first of them, if any.
+std::optional<LayoutFault> FindLayoutFault(FileHandle save,
+                                           const ArmySet& edited);
+// The armies from the fifth on whose army files differ from them, for a
+// map that reads no more than it must: a file that cannot be opened or
+// read counts as not edited, and ends nothing.
+ArmySet EditedLaterArmies(FileHandle save);
 
 // --- The work on the armies --------------------------------------------------
 
@@ -146,8 +188,10 @@ void ExtractArmyFile(std::uint8_t number);
 // refuses, or warns and builds by its rules all the same.
 enum class OffLayout { kRefuse, kWarn };
 // Writes "savegame.x" from the savefile's head, the army files of the first
-// four armies and the savefile's tail, then notes where the army files
-// came from; a failure of the note says `note_clause` of what stands.
+// four armies and the savefile's tail, in which each army whose file
+// differs from it is written from that file in its place, then notes where
+// the army files came from; a failure of the note says `note_clause` of
+// what stands.
 // Returns the state of the savegame.x it put in place.
 FileState BuildSave(OffLayout off_layout,
                     std::string_view note_clause = "savegame.x is written");
@@ -158,10 +202,10 @@ void KeepAbandonedFiles();
 // All that a build checks and warns of, on a scratch "savegame.x" that is
 // removed again: every file stays as it was.
 void CheckBuild();
-// Writes a unified diff of each of the first four armies' data against its
-// army file where the two differ, with the build's warnings of the army
-// files, then a line for each army file from the fifth on that differs.
-// Returns whether any army file differs. Writes no file.
+// Writes a unified diff of each army's data against its army file where
+// the two differ, with the build's warnings of the army files; an army
+// file from the fifth on may be missing. Returns whether any army file
+// differs. Writes no file.
 bool DiffArmies();
 // Builds "savegame.x" as BuildSave does; then, where the build warned of
 // nothing or `forced` is set, keeps the savefile as a backup beside it and

@@ -121,6 +121,8 @@ bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
                     const ByteString& name, const TakenText& record,
                     const TakenText& edited);
 
+// The offset just behind the army's data.
+std::int64_t DataEnd(const ArmyEntry& entry);
 // The offset just behind the army's mark, which the validity test read
 // whatever the army's length.
 std::int64_t MarkEnd(const ArmyEntry& entry);
@@ -137,21 +139,16 @@ bool MarkReadsOn(const ArmyEntry& entry);
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,
                                 const ArmyEntry& next);
 
-// Warns, a line each, of the army files from the fifth on that differ from
-// their armies or cannot be read: a build does not use them.
-void WarnOfUnusedEdits();
-// The armies from the fifth on whose army files the directory holds, in
-// any letter case, as an army file is opened.
-std::vector<const ArmyEntry*> UnusedArmyFiles();
-// Says that the army file `name` from the fifth on differs from its army,
-// which a build copies as it stands.
-ByteString UnusedEditLine(const ByteString& name);
+// Whether the open army file holds other bytes than the army's data, as far
+// as the open savefile holds it; a failure to read either ends the run.
+bool ArmyFileDiffers(FileHandle save, const ArmyEntry& entry, FileHandle file);
 
-// What a build refuses the open savefile for, whatever its army files hold:
-// fewer than four valid armies, a fourth army that reaches past the end of
-// the file, or the layout (armies shorter than their mark among its
-// faults). The words of the build's line, ending with where the map shows
-// the place; empty where a build takes the save.
+// What a build from army files as extracted refuses the open savefile
+// for: fewer than four valid armies, a fourth army that reaches past the
+// end of the file, or the layout (armies shorter than their mark among its
+// faults), with no army from the fifth on edited. The words of the build's
+// line, ending with where the map shows the place; empty where a build
+// takes the save.
 ByteString WhyBuildRefusesSave(FileHandle save);
 
 // --- The read-back -----------------------------------------------------------
@@ -168,11 +165,7 @@ struct WrittenPiece {
 };
 
 struct WrittenPlan {
-  // A head, four armies of a pad byte, a header, a text and the rest of a
-  // mark each, a pad byte and the tail.
-  static constexpr int kMostPieces = 1 + 4 * ArmiesBeforeTail + 2;
-  WrittenPiece pieces[kMostPieces];
-  int piece_count = 0;
+  std::vector<WrittenPiece> pieces;
 
   // `length` is at most ArmyHeaderSize.
   void AddBytes(const std::uint8_t* bytes, std::size_t length);
@@ -182,19 +175,22 @@ struct WrittenPlan {
 };
 
 // Where the build wrote the record of an army: the offset of its tag and
-// its data length.
+// its data length. An army that stood inside the data of an army written
+// from an edited file is wherever that text has it: `within` then says
+// that the record begins somewhere in the `length` bytes from `offset`.
 struct ArmyPlace {
-  std::int64_t offset;
-  std::int64_t length;
-  bool operator==(const ArmyPlace&) const = default;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  bool within = false;
 };
 
 // Reads the output back before it is committed. Ends the run where it does
 // not hold the bytes of `written`; warns where the armies it holds are not
-// the rebuilt ones at `places`, so that an extraction would number them
-// differently. Leaves the army index as it found it.
+// the rebuilt ones at `places`, one for each army of the savefile, so that
+// an extraction would number them differently. Leaves the army index as it
+// found it.
 void ReadBack(FileHandle output, const WrittenPlan& written,
-              const ArmyPlace (&places)[ArmiesBeforeTail]);
+              const std::vector<ArmyPlace>& places);
 
 }  // namespace vortrane
 

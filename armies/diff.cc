@@ -1,9 +1,13 @@
 // The diff of the army files against their armies, the third use of the
 // build's own reading: each army and its army file are read as a build
 // reads them and warned of with the build's words, but nothing is written
-// and nothing refused. Both texts of every army are read before a line is
-// written, so that a file that cannot be read ends the run before any diff.
+// and nothing refused. An army file from the fifth on may be missing, as a
+// build then copies its army as it stands. Both texts of every army are
+// read before a line is written, so that a file that cannot be read ends
+// the run before any diff.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "armies/build.h"
@@ -41,29 +45,20 @@ ArmyTexts ReadArmyTexts(FileHandle save, const ArmyEntry& entry,
   return texts;
 }
 
-// An army file of the first four must fit an army, as for a build.
-ArmyTexts ReadUsedArmy(FileHandle save, const ArmyEntry& entry) {
+// An army file must fit an army, as for a build; one from the fifth on
+// that is missing has nothing to show.
+std::optional<ArmyTexts> ReadArmy(FileHandle save, const ArmyEntry& entry) {
   const ByteString name = ArmyFileOnDisk(entry.Number);
-  FileHandle file = OpenInput(name);
+  FileHandle file;
+  if (entry.Number > ArmiesBeforeTail) {
+    if (!OpenIfPresent(name, &file)) return std::nullopt;
+  } else {
+    file = OpenInput(name);
+  }
   const ArmyTexts texts =
       ReadArmyTexts(save, entry, name, file, ArmyFileSize(file, name));
   CloseFile(file);
   return texts;
-}
-
-// One from the fifth on that is too long for an army differs from its
-// army, as a build says.
-bool UnusedArmyDiffers(FileHandle save, const ArmyEntry& entry,
-                       const ByteString& name) {
-  FileHandle file = OpenInput(name);
-  const std::int64_t size = FileSize(file);
-  bool differs = size > MaxArmyLength;
-  if (!differs) {
-    const ArmyTexts texts = ReadArmyTexts(save, entry, name, file, size);
-    differs = texts.record != texts.edited;
-  }
-  CloseFile(file);
-  return differs;
 }
 
 // "savegame.3 army 2" against "army3-2.txt", each named as on disk.
@@ -76,30 +71,25 @@ void WriteArmyDiff(const ByteString& save_name, const ArmyTexts& texts) {
 }  // namespace
 
 bool DiffArmies() {
-  std::vector<ArmyTexts> used;
-  std::vector<ByteString> unused_edited;
+  std::vector<ArmyTexts> armies;
   FileHandle save = OpenInput(SaveName);
   const ByteString save_name = NameOnDisk(SaveName);
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
-    if (entry.Number != 0 && entry.Number <= ArmiesBeforeTail) {
-      used.push_back(ReadUsedArmy(save, entry));
+    if (entry.Number == 0) continue;
+    if (std::optional<ArmyTexts> texts = ReadArmy(save, entry)) {
+      armies.push_back(std::move(*texts));
     }
-  }
-  for (const ArmyEntry* entry : UnusedArmyFiles()) {
-    const ByteString name = ArmyFileOnDisk(entry->Number);
-    if (UnusedArmyDiffers(save, *entry, name)) unused_edited.push_back(name);
   }
   CloseFile(save);
   const OriginNote note = OriginNote::Read();
-  bool differs = !unused_edited.empty();
-  for (const ArmyTexts& texts : used) {
+  bool differs = false;
+  for (const ArmyTexts& texts : armies) {
     WriteArmyDiff(save_name, texts);
     WarnOfArmyFile(note, texts.army, texts.name, texts.record_taken,
                    texts.edited_taken);
     differs = differs || texts.record != texts.edited;
   }
-  for (const ByteString& name : unused_edited) WriteLine(UnusedEditLine(name));
   return differs;
 }
 

@@ -202,8 +202,8 @@ void PutInPlace(const Edit& edit, const ByteString& text,
   WriteLine(JoinText({"Wrote ", edit.name, "."}));
 }
 
-// What a build warns of where it takes this army file, and for an army
-// from the fifth on, that a build does not take it at all.
+// What a build warns of where it takes this army file; a build takes the
+// file of every army, the fifth on too.
 void WarnAsABuild(const Edit& edit, const ByteString& bytes) {
   TakenText edited;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -212,9 +212,6 @@ void WarnAsABuild(const Edit& edit, const ByteString& bytes) {
   edited.sum.checksum.Add(data, bytes.size());
   WarnOfArmyFile(OriginNote::Read(), edit.army, edit.name, edit.record_taken,
                  edited);
-  if (edit.army > ArmiesBeforeTail && bytes != edit.record) {
-    WriteWarningLine(JoinText({"Warning: ", UnusedEditLine(edit.name)}));
-  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The layout a build relies on to give a savefile back byte for byte: each
 // of armies 2 to 4 right behind the army before it, or behind one pad byte
 // where that one ends at an odd offset, and a tail that begins as its
-// parity asks. A build rewrites everything between the first army and the
-// tail from the army files and the pad rule, so whatever else stands there
-// would be changed without a word, and so would the rest of the mark
-// behind an army shorter than its mark, which no army holds once that one
-// is edited; it is found here, before anything is written.
+// parity asks; behind an army from the fifth on that a build writes from
+// its edited file, what its pad rule takes for what follows. A build
+// rewrites everything between the first army and the tail from the army
+// files and the pad rule, so whatever else stands there would be changed
+// without a word, and so would the rest of the mark behind an army shorter
+// than its mark, which no army holds once that one is edited; it is found
+// here, before anything is written.
 #include <algorithm>
 #include <string>
 
@@ -15,11 +17,6 @@ namespace vortrane {
 namespace {
 
 std::string ArmyText(int number) { return "army " + std::to_string(number); }
-
-// The offset just behind the army's data.
-std::int64_t DataEnd(const ArmyEntry& entry) {
-  return entry.Offset + ArmyHeaderSize + entry.Length;
-}
 
 // Where what follows the army may begin: right behind its data, or behind
 // the pad byte that an odd end asks for.
@@ -70,45 +67,92 @@ std::optional<LayoutFault> FaultBetween(const ArmyEntry& before,
 }
 
 // The tail's opening: at an even offset the chunk that begins with the
-// marker, or an army record; at an odd offset one pad byte before them.
+// marker, or an army record; at an odd offset one pad byte before them,
+// which is taken for one without a look behind it.
 std::optional<LayoutFault> FaultAtTail(FileHandle save) {
   if (TailLength <= 0) return std::nullopt;
-  std::uint8_t probe[ArmyProbeSize] = {};
-  const auto wanted = static_cast<std::size_t>(
-      std::min<std::int64_t>(TailLength, ArmyProbeSize));
-  SetPosition(save, TailStart);
-  ReadExactly(save, probe, wanted);
-  const bool army = wanted == ArmyProbeSize &&
-                    std::equal(ArmyTag.begin(), ArmyTag.end(), probe) &&
-                    IsArmyRecord(probe);
-  const bool marker = probe[0] == TailMarker;
+  const WhatStands what = WhatStandsAt(save, FileSize(save), TailStart);
   if (TailStart % 2 == 0) {
-    if (marker || army) return std::nullopt;
+    if (!what.pad) return std::nullopt;
     return LayoutFault{TailStart,
                        "the rest of the save begins with neither \"M\" nor "
                        "an army, and a build would leave out its first byte"};
   }
-  if (!marker && !army) return std::nullopt;
+  if (what.pad) return std::nullopt;
   return LayoutFault{
-      TailStart, JoinText({"the rest of the save begins at this odd offset "
-                           "with ",
-                           marker ? "\"M\"" : "an army",
-                           " and no pad byte, and a build would put one in"})};
+      TailStart,
+      JoinText({"the rest of the save begins at this odd offset with ",
+                what.next == Follower::kMarker ? "\"M\"" : "an army",
+                " and no pad byte, and a build would put one in"})};
 }
 
-}  // namespace
-
-std::int64_t MarkEnd(const ArmyEntry& entry) {
-  return entry.Offset + ArmyProbeSize;
+bool HoldsInItsData(const ArmyEntry& outer, const ArmyEntry& inner) {
+  return inner.Offset >= outer.Offset + ArmyHeaderSize &&
+         inner.Offset < DataEnd(outer);
 }
 
-bool MarkReadsOn(const ArmyEntry& entry) {
-  return MarkEnd(entry) > NextPlace(entry);
+// An edited army is written in place of the one it stood for, so it cannot
+// stand in another army's data, nor hold one in its own, without changing
+// that army: no rule of a build can take such a save.
+std::optional<LayoutFault> FaultOfNesting(const ArmyEntry& edited) {
+  const std::string army = ArmyText(edited.Number);
+  for (int position = 0; position < EntryCount; ++position) {
+    const ArmyEntry& other = ArmyTable[position];
+    if (other.Number == 0 || &other == &edited) continue;
+    const std::string text = ArmyText(other.Number);
+    std::string where;
+    if (HoldsInItsData(other, edited)) {
+      where = "it begins inside the data of " + text;
+    } else if (HoldsInItsData(edited, other)) {
+      where = text + " begins inside its data";
+    } else {
+      continue;
+    }
+    return LayoutFault{
+        DataEnd(edited),
+        JoinText({"the edited ", army, " ends here, but ", where,
+                  ", and no build can write it without changing ", text}),
+        true};
+  }
+  return std::nullopt;
 }
 
-// Each army's own fault lies at its data's end, as does the fault between
-// it and the next, so it is asked for first.
-std::optional<LayoutFault> FindLayoutFault(FileHandle save) {
+// Behind an edited army a build writes a pad byte by the parity its new
+// record ends at and takes what stood behind the old one for the end, "M",
+// a record, or a pad byte before one of them; elsewhere it would guess.
+std::optional<LayoutFault> FaultBehindEdit(FileHandle save,
+                                           const ArmyEntry& edited) {
+  const std::int64_t end = DataEnd(edited);
+  const WhatStands what = WhatStandsAt(save, FileSize(save), end);
+  const std::string army = ArmyText(edited.Number);
+  if (end % 2 == 0) {
+    if (!what.pad) return std::nullopt;
+    return LayoutFault{
+        end, JoinText({"behind the edited ", army,
+                       " stands neither \"M\" nor an army at this even "
+                       "offset, and a build would take the byte here for a "
+                       "pad byte"})};
+  }
+  if (what.pad ? what.next != Follower::kOther : what.next == Follower::kEnd) {
+    return std::nullopt;
+  }
+  if (what.pad) {
+    return LayoutFault{
+        end, JoinText({"behind the edited ", army,
+                       ", a byte at this odd offset is followed by neither "
+                       "\"M\" nor an army, and a build would take it for a "
+                       "pad byte"})};
+  }
+  return LayoutFault{
+      end, JoinText({"behind the edited ", army, ", ",
+                     what.next == Follower::kMarker ? "\"M\"" : "an army",
+                     " stands at this odd offset with no pad byte, and a "
+                     "build would move it to an even offset"})};
+}
+
+// The first fault up to the tail; later faults there may be no more than
+// what the first one moved.
+std::optional<LayoutFault> FaultUpToTail(FileHandle save) {
   const ArmyEntry* before = nullptr;
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
@@ -121,6 +165,48 @@ std::optional<LayoutFault> FindLayoutFault(FileHandle save) {
   }
   if (ArmyCount < ArmiesBeforeTail) return std::nullopt;
   return FaultAtTail(save);
+}
+
+}  // namespace
+
+std::int64_t DataEnd(const ArmyEntry& entry) {
+  return entry.Offset + ArmyHeaderSize + entry.Length;
+}
+
+std::int64_t MarkEnd(const ArmyEntry& entry) {
+  return entry.Offset + ArmyProbeSize;
+}
+
+bool MarkReadsOn(const ArmyEntry& entry) {
+  return MarkEnd(entry) > NextPlace(entry);
+}
+
+// Each army's own fault lies at its data's end, as does the fault between
+// it and the next, so it is asked for first. The faults are kept in file
+// order, the earlier of two at one place first.
+std::vector<LayoutFault> FindLayoutFaults(FileHandle save,
+                                          const ArmySet& edited) {
+  std::vector<LayoutFault> faults;
+  if (auto fault = FaultUpToTail(save)) faults.push_back(*fault);
+  for (int position = 0; position < EntryCount; ++position) {
+    const ArmyEntry& entry = ArmyTable[position];
+    if (entry.Number <= ArmiesBeforeTail || !edited[entry.Number]) continue;
+    auto fault = FaultOfNesting(entry);
+    if (!fault) fault = FaultBehindEdit(save, entry);
+    if (fault) faults.push_back(*fault);
+  }
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const LayoutFault& a, const LayoutFault& b) {
+                     return a.offset < b.offset;
+                   });
+  return faults;
+}
+
+std::optional<LayoutFault> FindLayoutFault(FileHandle save,
+                                           const ArmySet& edited) {
+  std::vector<LayoutFault> faults = FindLayoutFaults(save, edited);
+  if (faults.empty()) return std::nullopt;
+  return faults.front();
 }
 
 std::uint8_t SavedPadByteBefore(FileHandle save, const ArmyEntry& before,

@@ -28,7 +28,7 @@ class PlannedBytes {
   // Whether the next `count` bytes are those at `read`.
   bool Match(const std::uint8_t* read, std::size_t count) {
     while (count > 0) {
-      if (piece_ == plan_.piece_count) return false;
+      if (piece_ == plan_.pieces.size()) return false;
       const WrittenPiece& piece = plan_.pieces[piece_];
       const auto compared = static_cast<std::size_t>(std::min<std::int64_t>(
           {static_cast<std::int64_t>(count), piece.length - done_,
@@ -43,7 +43,7 @@ class PlannedBytes {
     }
     return true;
   }
-  bool AtEnd() const { return piece_ == plan_.piece_count; }
+  bool AtEnd() const { return piece_ == plan_.pieces.size(); }
   // Closes the file of the piece given out last. A run that ends before
   // closes every file itself.
   void Close() {
@@ -71,7 +71,7 @@ class PlannedBytes {
 
   const WrittenPlan& plan_;
   std::uint8_t* buffer_;
-  int piece_ = 0;
+  std::size_t piece_ = 0;
   std::int64_t done_ = 0;  // of the piece
   FileHandle file_ = 0;
   bool open_ = false;
@@ -162,34 +162,43 @@ void ClassifyOutput(FileHandle output) {
   CloseFile(written);
 }
 
+bool IsAt(const ArmyEntry& found, const ArmyPlace& place) {
+  if (place.within) {
+    return found.Offset >= place.offset &&
+           found.Offset - place.offset < place.length;
+  }
+  return found.Offset == place.offset && found.Length == place.length;
+}
+
 // The army number whose army file to name where the index does not hold
 // the rebuilt armies as its first valid records, else 0: at the first
 // position that differs, the army whose data hold the record found there,
-// or else the army of that position.
-int FirstMisplacedArmy(const ArmyPlace (&places)[ArmiesBeforeTail]) {
-  int position = 0;
-  for (int entry = 0; entry < EntryCount && position < ArmiesBeforeTail;
-       ++entry) {
+// or else the army of that position. Armies the index holds behind them
+// come from an army file's text and number none of them differently.
+int FirstMisplacedArmy(const std::vector<ArmyPlace>& places) {
+  std::size_t position = 0;
+  for (int entry = 0; entry < EntryCount && position < places.size(); ++entry) {
     const ArmyEntry& found = ArmyTable[entry];
     if (found.Number == 0) continue;
-    if (ArmyPlace{found.Offset, found.Length} != places[position]) {
-      for (int army = 0; army < ArmiesBeforeTail; ++army) {
+    if (!IsAt(found, places[position])) {
+      for (std::size_t army = 0; army < places.size(); ++army) {
+        if (places[army].within) continue;
         const std::int64_t data = places[army].offset + ArmyHeaderSize;
         if (found.Offset >= data && found.Offset < data + places[army].length) {
-          return army + 1;
+          return static_cast<int>(army) + 1;
         }
       }
-      return position + 1;
+      return static_cast<int>(position) + 1;
     }
     ++position;
   }
-  return position < ArmiesBeforeTail ? position + 1 : 0;
+  return position < places.size() ? static_cast<int>(position) + 1 : 0;
 }
 
 }  // namespace
 
 void WrittenPlan::AddBytes(const std::uint8_t* bytes, std::size_t length) {
-  WrittenPiece& piece = pieces[piece_count++];
+  WrittenPiece& piece = pieces.emplace_back();
   piece.length = static_cast<std::int64_t>(length);
   std::memcpy(piece.bytes, bytes, length);
 }
@@ -197,22 +206,22 @@ void WrittenPlan::AddBytes(const std::uint8_t* bytes, std::size_t length) {
 void WrittenPlan::AddStretch(const ByteString& file, std::int64_t offset,
                              std::int64_t length) {
   if (length == 0) return;
-  if (piece_count > 0) {
-    WrittenPiece& last = pieces[piece_count - 1];
+  if (!pieces.empty()) {
+    WrittenPiece& last = pieces.back();
     if (!last.file.empty() && last.file == file &&
         last.offset + last.length == offset) {
       last.length += length;
       return;
     }
   }
-  WrittenPiece& piece = pieces[piece_count++];
+  WrittenPiece& piece = pieces.emplace_back();
   piece.file = file;
   piece.offset = offset;
   piece.length = length;
 }
 
 void ReadBack(FileHandle output, const WrittenPlan& written,
-              const ArmyPlace (&places)[ArmiesBeforeTail]) {
+              const std::vector<ArmyPlace>& places) {
   const SavedIndex saved = SaveIndex();
   if (!ScanOutput(output, written)) {
     RestoreIndex(saved);

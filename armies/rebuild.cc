@@ -1,11 +1,12 @@
-// Build mode: "savegame.x" from the savefile's head, the first four armies
-// from their army files under their own headers with fresh lengths, and the
-// savefile's tail. Built from the army files as extracted, it is the
-// savefile byte for byte; a savefile where that cannot hold is refused.
+// Build mode: "savegame.x" from the savefile's head, every army from its
+// army file under its own header with a fresh length, and the savefile's
+// tail. Built from the army files as extracted, it is the savefile byte for
+// byte; a savefile where that cannot hold is refused.
 //
 // The tail begins behind the fourth army, so the armies after it stand in
-// the tail as they are; their army files are not used, or those records
-// would be written twice.
+// the tail: each is written there in its place where its file differs from
+// it, and copied with the tail as it stands where the file holds it or is
+// missing (tail_rebuild.cc).
 //
 // Nothing is written where an army file would not make an army record;
 // what an editor seems to have done to an army file is warned of; and the
@@ -16,60 +17,13 @@
 #include <functional>
 #include <string>
 
-#include "armies/build.h"
+#include "armies/rebuilt_save.h"
 
 namespace vortrane {
 namespace {
 
-// The output and what the read-back needs to know of it.
-// The bytes before the tail whose army tags the tail's bytes can complete:
-// a tag that begins there has its probe reach into the tail.
-constexpr std::size_t kJunctionSize = ArmyProbeSize - 1;
-
-struct RebuiltSave {
-  FileHandle file;
-  WrittenPlan written;
-  ArmyPlace armies[ArmiesBeforeTail];
-  // Of each rebuilt army as the savefile holds it: its text as taken in,
-  // its header, whose army digit and reserved bytes the rebuilt one keeps,
-  // and the pad byte before it.
-  TakenText records[ArmiesBeforeTail];
-  std::uint8_t headers[ArmiesBeforeTail][ArmyHeaderSize] = {};
-  std::uint8_t pads[ArmiesBeforeTail] = {};
-  // Read before the build; it notes each army file used for this savefile.
-  OriginNote origin;
-  // The last bytes written, as many as kJunctionSize.
-  std::uint8_t last[kJunctionSize] = {};
-  std::size_t last_count = 0;
-  // Where the rest of the save begins for the build: behind the fourth
-  // army, or behind the rest of its mark where that reads on.
-  std::int64_t tail_start = 0;
-};
-
-void Write(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
-  WriteBlock(out.file, from, count);
-  const std::size_t kept = std::min(count, kJunctionSize);
-  const std::size_t moved = std::min(out.last_count, kJunctionSize - kept);
-  std::memmove(out.last, out.last + out.last_count - moved, moved);
-  std::memcpy(out.last + moved, from + count - kept, kept);
-  out.last_count = moved + kept;
-}
-
 bool IsRebuilt(const ArmyEntry& entry) {
   return entry.Number != 0 && entry.Number <= ArmiesBeforeTail;
-}
-
-void Emit(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
-  out.written.AddBytes(from, count);
-  Write(out, from, count);
-}
-
-// Copies `count` bytes of the file `name`, open as `from` at `offset`, to
-// the output; the system may copy them without the work buffer.
-void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
-                 std::int64_t offset, std::int64_t count) {
-  out.written.AddStretch(name, offset, count);
-  CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
 }
 
 // The save number, as the commands that a line names take it.
@@ -92,6 +46,17 @@ bool HoldsItsShortArmy(const ArmyEntry& entry, const std::uint8_t* opening,
                      static_cast<std::size_t>(size)) == 0;
 }
 
+// Why the open army file, whose opening has been read into `opening`,
+// would make no army record; empty where it would.
+std::string_view WhyNoArmyIn(FileHandle army, std::int64_t size,
+                             std::uint8_t (&opening)[ArmyFileOpeningSize]) {
+  const auto count = static_cast<std::size_t>(
+      std::min<std::int64_t>(size, ArmyFileOpeningSize));
+  SetPosition(army, 0);
+  ReadExactly(army, opening, count);
+  return WhyNoArmy(opening, count);
+}
+
 // An army file must fit a record and begin as a valid one does, unless it
 // holds its army as extracted, which is valid through the mark behind it.
 void CheckArmyFile(const ArmyEntry& entry) {
@@ -99,14 +64,38 @@ void CheckArmyFile(const ArmyEntry& entry) {
   FileHandle army = OpenInput(name);
   const std::int64_t size = ArmyFileSize(army, name);
   std::uint8_t opening[ArmyFileOpeningSize];
-  const auto count = static_cast<std::size_t>(
-      std::min<std::int64_t>(size, ArmyFileOpeningSize));
-  ReadExactly(army, opening, count);
+  const std::string_view why = WhyNoArmyIn(army, size, opening);
   CloseFile(army);
-  const std::string_view why = WhyNoArmy(opening, count);
   if (!why.empty() && !HoldsItsShortArmy(entry, opening, size)) {
     FailOnFile(name, why);
   }
+}
+
+// What the checks found of the army files from the fifth on.
+struct LaterArmyFiles {
+  ArmySet edited;
+  ArmySet missing;
+};
+
+// An army file from the fifth on may be missing, and its army is then
+// copied as it stands; one that holds its army as extracted is taken as it
+// stands. Only one that differs must fit a record and make one.
+void CheckLaterArmyFile(FileHandle save, const ArmyEntry& entry,
+                        LaterArmyFiles& files) {
+  const ByteString name = ArmyFileOnDisk(entry.Number);
+  FileHandle army;
+  if (!OpenIfPresent(name, &army)) {
+    files.missing.set(entry.Number);
+    return;
+  }
+  const std::int64_t size = ArmyFileSize(army, name);
+  if (ArmyFileDiffers(save, entry, army)) {
+    std::uint8_t opening[ArmyFileOpeningSize];
+    const std::string_view why = WhyNoArmyIn(army, size, opening);
+    if (!why.empty()) FailOnFile(name, why);
+    files.edited.set(entry.Number);
+  }
+  CloseFile(army);
 }
 
 // Where a refusal of the savefile itself ends: the map shows the place.
@@ -129,28 +118,37 @@ ByteString WhyNoTail() {
   return {};
 }
 
-// The first place where the open savefile leaves the layout, and what a
-// build would do there; empty where it keeps it.
-ByteString WhereOffLayout(FileHandle save) {
-  const std::optional<LayoutFault> fault = FindLayoutFault(save);
-  if (!fault) return {};
+// A place where the open savefile leaves the layout, and what a build
+// would do there.
+ByteString WhereOffLayout(const LayoutFault& fault) {
   return JoinText(
-      {SaveName, " at ", std::to_string(fault->offset), ": ", fault->what});
+      {SaveName, " at ", std::to_string(fault.offset), ": ", fault.what});
 }
 
 // A savefile off the layout would come back changed from a build even with
 // every army file as extracted; the player is told where, and by default
-// nothing is written.
-void CheckLayout(FileHandle save, OffLayout off_layout) {
-  const ByteString where = WhereOffLayout(save);
-  if (where.empty()) return;
-  const ByteString line = JoinText({where, SeeTheMap()});
-  if (off_layout == OffLayout::kRefuse) RefuseBuild(line);
+// nothing is written. An edited army that no rule can place is refused
+// even where the build takes the rest of such a save.
+void CheckLayout(FileHandle save, OffLayout off_layout, const ArmySet& edited) {
+  const std::vector<LayoutFault> faults = FindLayoutFaults(save, edited);
+  if (faults.empty()) return;
+  const auto beyond =
+      std::find_if(faults.begin(), faults.end(),
+                   [](const LayoutFault& f) { return f.beyond_force; });
+  const LayoutFault& fault =
+      off_layout == OffLayout::kRefuse || beyond == faults.end()
+          ? faults.front()
+          : *beyond;
+  const ByteString line = JoinText({WhereOffLayout(fault), SeeTheMap()});
+  if (off_layout == OffLayout::kRefuse || fault.beyond_force) {
+    RefuseBuild(line);
+  }
   WriteWarningLine(JoinText({"Warning: ", line}));
 }
 
 // A save none of whose army files stands has most likely not been
-// extracted yet.
+// extracted yet. The army files from the fifth on may be missing from a
+// build, so one of them standing is enough to say otherwise.
 bool NoArmyFileStands() {
   for (std::uint8_t number = 1; number <= ArmyCount; ++number) {
     if (StateOfName(ArmyFileOnDisk(number)).present) return false;
@@ -159,9 +157,10 @@ bool NoArmyFileStands() {
 }
 
 // Everything that could make the build fail half-way is checked before any
-// file is written. Where no army file stands, the line of the first that
-// cannot be opened says what comes first.
-void CheckBuildInputs() {
+// file is written: the savefile, then each army file in turn. Where no
+// army file stands, the line of the first that cannot be opened says what
+// comes first.
+LaterArmyFiles CheckBuildInputs() {
   const ByteString no_tail = WhyNoTail();
   if (!no_tail.empty()) RefuseBuild(JoinText({no_tail, "."}));
   const ByteString clause(FileFailureClause());
@@ -174,6 +173,18 @@ void CheckBuildInputs() {
     if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
   }
   SayOnFileFailure(clause);
+  LaterArmyFiles later;
+  if (ArmyCount == ArmiesBeforeTail) return later;
+  // The armies from the fifth on stand behind the first four in the index.
+  FileHandle save = OpenInput(SaveName);
+  for (int position = 0; position < EntryCount; ++position) {
+    const ArmyEntry& entry = ArmyTable[position];
+    if (entry.Number > ArmiesBeforeTail) {
+      CheckLaterArmyFile(save, entry, later);
+    }
+  }
+  CloseFile(save);
+  return later;
 }
 
 // Copies the head, and takes what the armies are rebuilt from while the
@@ -187,11 +198,12 @@ void WriteHead(RebuiltSave& out, FileHandle save) {
   const ArmyEntry* before = nullptr;
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
-    if (!IsRebuilt(entry)) continue;
+    if (entry.Number == 0) continue;
     const int army = entry.Number - 1;
     TakeArmyAsItStands(save, entry, out.records[army], {});
     SetPosition(save, entry.Offset);
     ReadExactly(save, out.headers[army], ArmyHeaderSize);
+    if (!IsRebuilt(entry)) continue;
     out.pads[army] =
         before != nullptr ? SavedPadByteBefore(save, *before, entry) : PadByte;
     before = &entry;
@@ -217,146 +229,29 @@ void WriteRestOfMark(RebuiltSave& out, const ArmyEntry& entry,
 }
 
 void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
-  const std::string number = std::to_string(entry.Number);
-  const ByteString name = ArmyFileOnDisk(entry.Number);
-  WriteLine(JoinText({"Reading  ARMY", ArmyFilePrefix, number}));
-  FileHandle army = OpenInput(name);
-  const std::int64_t size = ArmyFileSize(army, name);
-  const int army_index = entry.Number - 1;
+  SayReading(entry);
+  const OpenArmyFile army = OpenFileOf(entry);
   // Every record after the first starts at an even offset.
   if (OutputPosition(out.file) % 2 != 0 && entry.Number > 1) {
-    Emit(out, &out.pads[army_index], 1);
+    Emit(out, &out.pads[entry.Number - 1], 1);
   }
-  out.armies[army_index] = {OutputPosition(out.file), size};
-  // Only the length is new: the army digit and the reserved bytes are the
-  // record's own, so that an army file as extracted gives its record back.
-  std::uint8_t* header = out.headers[army_index];
-  header[ArmyLengthOffset] = static_cast<std::uint8_t>(size & 0xFF);
-  header[ArmyLengthOffset + 1] = static_cast<std::uint8_t>(size >> 8);
-  Emit(out, header, ArmyHeaderSize);
-  out.written.AddStretch(name, 0, size);
-  TakenText edited;
-  TakeText(army, size, edited,
-           [&out](const std::uint8_t* piece, std::size_t count) {
-             Write(out, piece, count);
-           });
-  CloseFile(army);
-  if (MarkReadsOn(entry)) WriteRestOfMark(out, entry, size);
-  const TakenText& record = out.records[army_index];
-  if (!WarnOfArmyFile(out.origin, entry.Number, name, record, edited)) {
-    out.origin.Put({entry.Number, SaveName, record.sum.checksum.value,
-                    edited.sum.checksum.value});
-  }
-  if (entry.Number == ArmiesBeforeTail && ArmyCount > ArmiesBeforeTail) {
-    WriteLine(JoinText({"The army files from ", ArmyFileName(entry.Number + 1),
-                        " on are not used: those armies stand in the part of "
-                        "the save that is copied as it is."}));
-    WarnOfUnusedEdits();
-  }
-}
-
-// True where an army from the fifth on begins before the tail, inside the
-// fourth army, and reaches past the fourth army's end.
-bool TailBeginsInsideAnArmy() {
-  return std::any_of(
-      ArmyTable, ArmyTable + EntryCount, [](const ArmyEntry& entry) {
-        return entry.Number > ArmiesBeforeTail && entry.Offset < TailStart &&
-               entry.Offset + ArmyHeaderSize + entry.Length > TailStart;
-      });
-}
-
-// The army tags that begin in `junction` before `at` and whose probes reach
-// past it: where each stands and whether it passes the validity test.
-std::uint32_t TagsAcross(const std::uint8_t* junction, std::size_t at,
-                         std::size_t count) {
-  std::uint32_t tags = 0;
-  for (std::size_t p = 0; p < at; ++p) {
-    const std::uint8_t* tag = junction + p;
-    if (p + ArmyTag.size() > count ||
-        !std::equal(ArmyTag.begin(), ArmyTag.end(), tag)) {
-      continue;
-    }
-    const bool valid = p + ArmyProbeSize <= count && IsArmyRecord(tag);
-    tags |= (valid ? 3u : 1u) << (2 * p);
-  }
-  return tags;
-}
-
-// Whether the pad byte put before the tail, or the first byte dropped from
-// it, leaves the army tags across the tail's start as they stand: the
-// bytes before the tail and the tail's first bytes may form a tag, or a
-// valid record, that a byte more or less would make or unmake.
-bool PadChangeKeepsTags(const RebuiltSave& out, const std::uint8_t* tail,
-                        std::size_t count, bool pad) {
-  std::uint8_t as_they_stand[2 * kJunctionSize + 1];
-  std::uint8_t changed[2 * kJunctionSize + 1];
-  const std::size_t before = out.last_count;
-  const std::size_t taken = std::min(count, kJunctionSize + 1);
-  std::memcpy(as_they_stand, out.last, before);
-  std::memcpy(as_they_stand + before, tail, taken);
-  std::memcpy(changed, out.last, before);
-  std::size_t changed_count = before;
-  if (pad) changed[changed_count++] = PadByte;
-  const std::size_t from = pad ? 0 : 1;
-  const std::size_t rest =
-      std::min(taken - from, sizeof changed - changed_count);
-  std::memcpy(changed + changed_count, tail + from, rest);
-  changed_count += rest;
-  return TagsAcross(as_they_stand, before, before + taken) ==
-         TagsAcross(changed, before, changed_count);
-}
-
-// The tail's chunk that begins with TailMarker must start at an even offset;
-// a tail that does not begin with it begins with the pad byte before it,
-// which is kept or dropped to bring the marker there. A tail that begins
-// with an army record, the fifth right behind the fourth, has no pad byte
-// to drop: like the marker, the record must start at an even offset. The
-// record is told by its own bytes, not by the index, which may have passed
-// over its tag. And a tail that begins inside an army record, one that
-// stands in the fourth's data and reaches past its end, holds no pad byte
-// either: its bytes follow the fourth army's as they stand, or that army
-// would lose or gain one. Behind a fourth army whose mark reads on, the
-// tail begins behind the mark.
-void WriteTail(RebuiltSave& out) {
-  const std::int64_t length = TailStart + TailLength - out.tail_start;
-  if (length == 0) return;
-  FileHandle save = OpenInput(SaveName);
-  SetPosition(save, out.tail_start);
-  const auto probed =
-      static_cast<std::size_t>(std::min<std::int64_t>(length, ArmyProbeSize));
-  std::uint8_t* probe = WorkBuffer;
-  ReadExactly(save, probe, probed);
-  const bool begins_with_army =
-      probed == ArmyProbeSize &&
-      std::equal(ArmyTag.begin(), ArmyTag.end(), probe) && IsArmyRecord(probe);
-  const bool has_no_pad = probe[0] == TailMarker || begins_with_army;
-  const bool odd = OutputPosition(out.file) % 2 != 0;
-  const bool pad = odd && has_no_pad;
-  const bool drop = !odd && !has_no_pad;
-  const bool as_it_stands =
-      TailBeginsInsideAnArmy() ||
-      ((pad || drop) && !PadChangeKeepsTags(out, probe, probed, pad));
-  if (pad && !as_it_stands) Emit(out, &PadByte, 1);
-  // The probe's bytes, all or all but the first, are the tail's own.
-  const std::size_t dropped = drop && !as_it_stands ? 1 : 0;
-  out.written.AddStretch(SaveName,
-                         out.tail_start + static_cast<std::int64_t>(dropped),
-                         static_cast<std::int64_t>(probed - dropped));
-  WriteBlock(out.file, probe + dropped, probed - dropped);
-  CopyStretch(out, save, SaveName, out.tail_start + probed,
-              length - static_cast<std::int64_t>(probed));
-  CloseFile(save);
+  const TakenText edited = WriteRecordFrom(out, entry, army);
+  if (MarkReadsOn(entry)) WriteRestOfMark(out, entry, army.size);
+  NoteArmyFile(out, entry, army.name, edited);
 }
 
 // The build up to its finished output, which it hands to `finish`; returns
 // the origin note as the build leaves it.
 OriginNote Build(const std::function<void(FileHandle)>& finish,
                  OffLayout off_layout) {
-  CheckBuildInputs();
+  const LaterArmyFiles later = CheckBuildInputs();
   FileHandle save = OpenInput(SaveName);
-  CheckLayout(save, off_layout);
+  CheckLayout(save, off_layout, later.edited);
   RebuiltSave out{};
   out.tail_start = TailStart;
+  out.edited = later.edited;
+  out.missing = later.missing;
+  out.armies.resize(ArmyCount);
   out.file = CreateOutput(ByteString(RebuiltSaveName));
   out.origin = OriginNote::Read();
   WriteHead(out, save);
@@ -373,6 +268,69 @@ OriginNote Build(const std::function<void(FileHandle)>& finish,
 }
 
 }  // namespace
+
+void Write(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
+  WriteBlock(out.file, from, count);
+  const std::size_t kept = std::min(count, kJunctionSize);
+  const std::size_t moved = std::min(out.last_count, kJunctionSize - kept);
+  std::memmove(out.last, out.last + out.last_count - moved, moved);
+  std::memcpy(out.last + moved, from + count - kept, kept);
+  out.last_count = moved + kept;
+}
+
+void Emit(RebuiltSave& out, const std::uint8_t* from, std::size_t count) {
+  out.written.AddBytes(from, count);
+  Write(out, from, count);
+}
+
+void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
+                 std::int64_t offset, std::int64_t count) {
+  out.written.AddStretch(name, offset, count);
+  CopyFileBytes(from, out.file, count, WorkBuffer, WorkBufferSize);
+}
+
+void SayReading(const ArmyEntry& entry) {
+  WriteLine(JoinText(
+      {"Reading  ARMY", ArmyFilePrefix, std::to_string(entry.Number)}));
+}
+
+OpenArmyFile OpenFileOf(const ArmyEntry& entry) {
+  OpenArmyFile army;
+  army.name = ArmyFileOnDisk(entry.Number);
+  army.file = OpenInput(army.name);
+  army.size = ArmyFileSize(army.file, army.name);
+  return army;
+}
+
+TakenText WriteRecordFrom(RebuiltSave& out, const ArmyEntry& entry,
+                          const OpenArmyFile& army) {
+  const int army_index = entry.Number - 1;
+  out.armies[army_index] = {OutputPosition(out.file), army.size};
+  out.from_file.set(entry.Number);
+  // Only the length is new: the army digit and the reserved bytes are the
+  // record's own, so that an army file as extracted gives its record back.
+  std::uint8_t* header = out.headers[army_index];
+  header[ArmyLengthOffset] = static_cast<std::uint8_t>(army.size & 0xFF);
+  header[ArmyLengthOffset + 1] = static_cast<std::uint8_t>(army.size >> 8);
+  Emit(out, header, ArmyHeaderSize);
+  out.written.AddStretch(army.name, 0, army.size);
+  TakenText edited;
+  TakeText(army.file, army.size, edited,
+           [&out](const std::uint8_t* piece, std::size_t count) {
+             Write(out, piece, count);
+           });
+  CloseFile(army.file);
+  return edited;
+}
+
+void NoteArmyFile(RebuiltSave& out, const ArmyEntry& entry,
+                  const ByteString& name, const TakenText& edited) {
+  const TakenText& record = out.records[entry.Number - 1];
+  if (!WarnOfArmyFile(out.origin, entry.Number, name, record, edited)) {
+    out.origin.Put({entry.Number, SaveName, record.sum.checksum.value,
+                    edited.sum.checksum.value});
+  }
+}
 
 void TakeText(FileHandle file, std::int64_t count, TakenText& text,
               const TextPieces& take) {
@@ -426,9 +384,14 @@ FileState BuildSave(OffLayout off_layout, std::string_view note_clause) {
 
 void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }
 
+// Army files just extracted hold their armies as the savefile does, so
+// none is edited, and the layout is the one of a build from them.
 ByteString WhyBuildRefusesSave(FileHandle save) {
   ByteString why = WhyNoTail();
-  if (why.empty()) why = WhereOffLayout(save);
+  if (why.empty()) {
+    const std::optional<LayoutFault> fault = FindLayoutFault(save, ArmySet{});
+    if (fault) why = WhereOffLayout(*fault);
+  }
   return why.empty() ? why : JoinText({why, SeeTheMap()});
 }
 

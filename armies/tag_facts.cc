@@ -22,8 +22,4 @@ TagFacts DescribeTag(FileHandle save, std::int64_t save_size, int position) {
   return facts;
 }
 
-std::int64_t TailMarkerOffset(std::uint8_t first_tail_byte) {
-  return first_tail_byte == TailMarker ? TailStart : TailStart + 1;
-}
-
 }  // namespace vortrane

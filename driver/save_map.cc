@@ -141,42 +141,33 @@ void WriteTail(const std::optional<TailFacts>& tail) {
                       ChunkText(*tail)}));
 }
 
-bool IsArmyRecordAt(const std::uint8_t* bytes, std::size_t got,
-                    std::size_t at) {
-  return got >= at + ArmyProbeSize &&
-         std::equal(ArmyTag.begin(), ArmyTag.end(), bytes + at) &&
-         IsArmyRecord(bytes + at);
-}
-
 // What the tail begins with: an army record, the fifth behind the fourth,
 // or the chunk that begins with the tail marker, either at once or behind
 // the pad byte that puts it at the even offset the game expects.
 // REQUIRES: a tail of at least one byte.
-void FindTailChunk(FileHandle save, TailFacts& tail) {
-  std::uint8_t probe[ArmyProbeSize + 1] = {};
-  SetPosition(save, tail.start);
-  ReadExactly(save, probe, 1);
-  const std::size_t got = 1 + ReadBlock(save, probe + 1, sizeof probe - 1);
-  tail.first_byte = probe[0];
-  for (std::size_t at : {0, 1}) {
-    if (IsArmyRecordAt(probe, got, at)) {
+void FindTailChunk(FileHandle save, std::int64_t save_size, TailFacts& tail) {
+  const WhatStands what = WhatStandsAt(save, save_size, tail.start);
+  tail.first_byte = what.first_byte;
+  tail.chunk_offset = tail.start + (what.pad ? 1 : 0);
+  switch (what.next) {
+    case Follower::kMarker:
+      tail.chunk = what.pad ? TailChunk::kMarkerBehindPad : TailChunk::kMarker;
+      break;
+    case Follower::kRecord:
       tail.chunk =
-          at == 0 ? TailChunk::kArmyRecord : TailChunk::kArmyRecordBehindPad;
-      tail.chunk_offset = tail.start + static_cast<std::int64_t>(at);
-      return;
-    }
+          what.pad ? TailChunk::kArmyRecordBehindPad : TailChunk::kArmyRecord;
+      break;
+    case Follower::kEnd:
+    case Follower::kOther:
+      tail.chunk = TailChunk::kNone;
+      break;
   }
-  const std::int64_t marker = TailMarkerOffset(probe[0]);
-  const auto at = static_cast<std::size_t>(marker - tail.start);
-  if (at >= got || probe[at] != TailMarker) return;
-  tail.chunk = at == 0 ? TailChunk::kMarker : TailChunk::kMarkerBehindPad;
-  tail.chunk_offset = marker;
 }
 
-std::optional<TailFacts> GatherTail(FileHandle save) {
+std::optional<TailFacts> GatherTail(FileHandle save, std::int64_t save_size) {
   if (ArmyCount < ArmiesBeforeTail) return std::nullopt;
   TailFacts tail{TailStart, TailLength, -1, TailChunk::kNone, 0};
-  if (TailLength > 0) FindTailChunk(save, tail);
+  if (TailLength > 0) FindTailChunk(save, save_size, tail);
   return tail;
 }
 
@@ -210,8 +201,10 @@ SaveMap GatherSaveMap() {
   for (int position = 0; position < EntryCount; ++position) {
     map.tags.push_back(DescribeTag(save, map.size, position));
   }
-  map.tail = GatherTail(save);
-  map.layout = FindLayoutFault(save);
+  map.tail = GatherTail(save, map.size);
+  // The layout a build relies on takes in the armies it writes from their
+  // edited files.
+  map.layout = FindLayoutFault(save, EditedLaterArmies(save));
   CloseFile(save);
   return map;
 }

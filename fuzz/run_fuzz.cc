@@ -127,10 +127,11 @@ const std::string kNoteFirstLine =
     "warns of army files of another save or of an older state of this one. "
     "Deleting this file only silences those warnings.\n";
 
+// `built` is null where nothing was built; an empty text may have been.
 std::string NoteLine(const std::string& number, std::size_t army,
-                     const std::string& army_then, const std::string& built) {
+                     const std::string& army_then, const std::string* built) {
   return ArmyName(number, army) + " savegame." + number + " " + Sum(army_then) +
-         " " + (built.empty() ? "-" : Sum(built)) + "\n";
+         " " + (built == nullptr ? "-" : Sum(*built)) + "\n";
 }
 
 std::string DataOf(const std::string& save, const Army& army) {
@@ -146,7 +147,7 @@ bool ExpectExtraction(const std::string& save, const std::string& number,
   if (layout.armies.empty()) return false;
   std::string note = kNoteFirstLine;
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
-    note += NoteLine(number, i + 1, DataOf(save, layout.armies[i]), "");
+    note += NoteLine(number, i + 1, DataOf(save, layout.armies[i]), nullptr);
   }
   files[NoteName(number)] = note;
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
@@ -197,30 +198,109 @@ bool IsLaidOut(const std::string& save, const Layout& layout) {
   return (start % 2 == 0) == marker_or_army;
 }
 
-// "savegame.x" from the head, the first four army files and the tail;
-// false when the build must be refused.
+// Whether the army file of army `k` (from 0) is there and holds other
+// bytes than its army's data.
+bool IsEdited(const std::string& save, const std::string& number,
+              const Layout& layout, const Files& files, std::size_t k) {
+  const auto file = files.find(ArmyName(number, k + 1));
+  return file != files.end() && file->second != DataOf(save, layout.armies[k]);
+}
+
+bool Holds(const Army& outer, const Army& inner) {
+  return inner.offset >= outer.offset + 8 && inner.offset < DataEnd(outer);
+}
+
+// What stands at `at`: the end, "M", a valid record, or another byte.
+char KindAt(const std::string& save, std::int64_t at) {
+  if (at >= static_cast<std::int64_t>(save.size())) return 'e';
+  const auto p = static_cast<std::size_t>(at);
+  if (save[p] == 'M') return 'm';
+  return IsValidRecordAt(save, p) ? 'r' : 'o';
+}
+
+// An edited army from the fifth on stands in no other army's data and
+// holds none in its own; behind its data stands, at an even offset, the
+// end, "M" or a valid record, and at an odd one the end, or one other byte
+// before one of those.
+bool IsLaidOutAround(const std::string& save, const Layout& layout,
+                     std::size_t k) {
+  const Army& army = layout.armies[k];
+  for (std::size_t j = 0; j < layout.armies.size(); ++j) {
+    if (j != k &&
+        (Holds(layout.armies[j], army) || Holds(army, layout.armies[j]))) {
+      return false;
+    }
+  }
+  const std::int64_t end = DataEnd(army);
+  const char first = KindAt(save, end);
+  if (end % 2 == 0) return first != 'o';
+  return first == 'e' || (first == 'o' && KindAt(save, end + 1) != 'o');
+}
+
+// From `from` on, the savefile as it stands, but for each edited army from
+// the fifth on: its header with the file's length and the file's text in
+// its place, then a byte behind its data that is neither "M" nor a record
+// kept as its pad byte where the output is odd there and dropped where it
+// is even, and where it is odd with no such byte and more of the savefile
+// behind, a zero byte.
+void AddTail(const std::string& save, const std::string& number,
+             const Layout& layout, const Files& files, std::size_t from,
+             std::string& out) {
+  for (std::size_t k = 4; k < layout.armies.size(); ++k) {
+    if (!IsEdited(save, number, layout, files, k)) continue;
+    const Army& army = layout.armies[k];
+    const std::string& text = files.at(ArmyName(number, k + 1));
+    out += save.substr(from, static_cast<std::size_t>(army.offset) - from);
+    out += Header(save, army, text.size()) + text;
+    const auto end = static_cast<std::size_t>(
+        std::min<std::int64_t>(DataEnd(army), save.size()));
+    const bool pad = KindAt(save, static_cast<std::int64_t>(end)) == 'o';
+    if (out.size() % 2 != 0 && end < save.size()) {
+      out.push_back(pad ? save[end] : '\0');
+    }
+    from = end + (pad ? 1 : 0);
+  }
+  out += save.substr(from);
+}
+
+// "savegame.x" from the head, the army files and the tail; false when the
+// build must be refused.
 bool ExpectBuild(const std::string& save, const std::string& number,
                  const Layout& layout, Files& files) {
   if (layout.armies.size() < 4 || layout.tail_length < 0) return false;
   std::string out =
       save.substr(0, static_cast<std::size_t>(layout.armies[0].offset));
   // An army file that holds its army's data as it stands is taken without
-  // the mark: an army shorter than its mark holds the mark cut short.
-  for (std::size_t n = 1; n <= 4; ++n) {
+  // the mark: an army shorter than its mark holds the mark cut short. From
+  // the fifth on one may be missing, and is looked at only where it
+  // differs from its army.
+  for (std::size_t n = 1; n <= layout.armies.size(); ++n) {
     const auto army_file = files.find(ArmyName(number, n));
-    if (army_file == files.end() || army_file->second.size() > 65535 ||
+    if (army_file == files.end()) {
+      if (n <= 4) return false;
+      continue;
+    }
+    if (army_file->second.size() > 65535 ||
         (army_file->second.compare(0, 6, "[MERCA") != 0 &&
          army_file->second != DataOf(save, layout.armies[n - 1]))) {
       return false;
     }
   }
   if (!IsLaidOut(save, layout)) return false;
+  for (std::size_t k = 4; k < layout.armies.size(); ++k) {
+    if (IsEdited(save, number, layout, files, k) &&
+        !IsLaidOutAround(save, layout, k)) {
+      return false;
+    }
+  }
   // The directory holds no note before, so nothing warns of its origin
-  // and the build notes all four.
+  // and the build notes every army file there.
   std::string note = kNoteFirstLine;
-  for (std::size_t n = 1; n <= 4; ++n) {
+  for (std::size_t n = 1; n <= layout.armies.size(); ++n) {
+    const auto army_file = files.find(ArmyName(number, n));
+    if (army_file == files.end()) continue;
     note += NoteLine(number, n, DataOf(save, layout.armies[n - 1]),
-                     files[ArmyName(number, n)]);
+                     &army_file->second);
   }
   files[NoteName(number)] = note;
   for (std::size_t n = 1; n <= 4; ++n) {
@@ -258,7 +338,11 @@ bool ExpectBuild(const std::string& save, const std::string& number,
     // valid record, that begins in the 13 bytes before the tail.
     const bool tags_kept =
         TagsBefore(as_it_stands, out.size()) == TagsBefore(changed, out.size());
-    out = inside_army || !tags_kept ? as_it_stands : changed;
+    const bool placed = !inside_army && tags_kept;
+    std::size_t from = static_cast<std::size_t>(layout.tail_start);
+    if (placed && odd && has_no_pad) out.push_back('\0');
+    if (placed && !odd && !has_no_pad) ++from;
+    AddTail(save, number, layout, files, from, out);
   }
   files["savegame.x"] = out;
   return true;
@@ -425,7 +509,7 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
     std::string note = kNoteFirstLine;
     for (int army = 1; army <= ArmyCount; ++army) {
       const std::string& text = found.at(ArmyName(number, army));
-      note += NoteLine(number, army, text, army <= 4 ? text : "");
+      note += NoteLine(number, army, text, &text);
     }
     rebuilt[NoteName(number)] = note;
     CheckDirectory(rebuilt);
@@ -441,22 +525,20 @@ void CheckRoundTrip(const std::string& number, const Files& found) {
 constexpr std::size_t kMostDiffedBytes = 4096;
 
 // A diff of the directory as `files` has it writes nothing and ends as
-// diff(1) would: 2 where an army file 1 to 4 is missing or too long for an
-// army, else 1 where an army file differs from its army's data, one from
-// the fifth on where the directory holds it, else 0.
+// diff(1) would: 2 where an army file 1 to 4 is missing or any army file
+// is too long for an army, else 1 where an army file differs from its
+// army's data, else 0.
 void CheckDiff(const std::string& save, const std::string& number,
                const Layout& layout, const Files& files) {
   bool trouble = false;
   bool differs = false;
   for (std::size_t i = 0; i < layout.armies.size(); ++i) {
     const auto file = files.find(ArmyName(number, i + 1));
-    const bool used = i < 4;
     const std::string data = DataOf(save, layout.armies[i]);
     if (file == files.end()) {
-      trouble = trouble || used;
+      trouble = trouble || i < 4;
     } else if (file->second.size() > 65535) {
-      trouble = trouble || used;
-      differs = true;
+      trouble = true;
     } else if (file->second.size() > kMostDiffedBytes ||
                data.size() > kMostDiffedBytes) {
       return;

@@ -106,6 +106,18 @@ std::vector<Seed> RunSeeds() {
       ArmyData("  one  \xC3\xA4\n"), ArmyData("  two\n"),
       ArmyData("3 M\xE4nner\n"), ArmyData("4  \n")};
 
+  // Armies from the fifth on: edited a byte longer and emptied to the
+  // mark, one without its file, one with a byte behind it that is neither
+  // "M" nor an army, and one in the data of the fourth.
+  std::vector<std::string> six_edited = six;
+  six_edited[4] += "+";
+  six_edited[5] = ArmyData("");
+  const std::string six_save = ArrangedSave("head", six, "rest");
+  std::vector<std::string> holding_fifth = four;
+  holding_fifth[3] = ArmyData("four " + ArmyRecord('5', ArmyData("fifth")));
+  std::vector<std::string> holding_fifth_edited = holding_fifth;
+  holding_fifth_edited.push_back(ArmyData("fifth, edited"));
+
   std::vector<Seed> seeds = {
       {Run(false, ArrangedSave("the head", four, "the tail"), four)},
       {Run(true, ArrangedSave("the head", four, "the tail"), edited)},
@@ -132,6 +144,10 @@ std::vector<Seed> RunSeeds() {
       {Run(true, ArrangedSave("h", four, "t"), many_tags)},
       {Run(true, ArrangedSave("h", dos, "t"), damaged)},
       {Run(false, ArrangedSave("h", dos, "t"), dos)},
+      {Run(true, six_save, six_edited)},
+      {Run(true, six_save, {six_edited.begin(), six_edited.begin() + 5})},
+      {Run(true, InsertedBefore(six_save, "RMY6", "x"), six_edited)},
+      {Run(true, ArrangedSave("h", holding_fifth, "t"), holding_fifth_edited)},
   };
   for (bool odd : {false, true}) {
     for (const std::string& tail :

@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{5, "", "ARMY3-5.TXT"}},
                  kDiff,
                  1,
-                 "ARMY3-5.TXT differs from its army, but a build does not use "
-                 "it: the army is copied from savegame.3 as it stands.\n",
+                 "--- savegame.3 army 5\n+++ ARMY3-5.TXT\n"
+                 "@@ -1 +0,0 @@\n-[MERCA5\n\\ No newline at end of file\n",
                  ""},
         DiffCase{"AddedLineWithoutLineEnd",
                  {{2, kLfArmy + "J"}},
@@ -220,26 +220,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {{5, ArmyData("5 edited")}},
                  kDiff,
                  1,
-                 "army3-5.txt differs from its army, but a build does not use "
-                 "it: the army is copied from savegame.3 as it stands.\n",
+                 "--- savegame.3 army 5\n+++ army3-5.txt\n"
+                 "@@ -1 +1 @@\n-[MERCA5\n\\ No newline at end of file\n"
+                 "+[MERCA5 edited\n\\ No newline at end of file\n",
                  ""},
+        // A build copies its army as it stands: nothing differs.
         DiffCase{"FifthArmyFileMissing", {{5, std::nullopt}}, kDiff, 0, "", ""},
         DiffCase{"FifthArmyFileTooLongForAnArmy",
-                 {{5, ArmyData(std::string(65530, 'x'))}},
+                 {{2, kLfArmyWithE}, {5, ArmyData(std::string(65530, 'x'))}},
                  kDiff,
-                 1,
-                 "army3-5.txt differs from its army, but a build does not use "
-                 "it: the army is copied from savegame.3 as it stands.\n",
-                 ""},
-        DiffCase{"FifthArmyFileListedAfterTheDiffs",
+                 2,
+                 "",
+                 "army3-5.txt: is 65536 bytes long; an army holds at most "
+                 "65535.\n"},
+        DiffCase{"FifthArmyFileInTheArmiesOrder",
                  {{5, ""}, {2, kLfArmyWithE}},
                  kDiff,
                  1,
-                 kChangedE +
-                     "army3-5.txt differs from its army, but a build does "
-                     "not use it: the army is copied from savegame.3 as it "
-                     "stands.\n",
+                 kChangedE + "--- savegame.3 army 5\n+++ army3-5.txt\n"
+                             "@@ -1 +0,0 @@\n-[MERCA5\n"
+                             "\\ No newline at end of file\n",
                  ""},
+        DiffCase{"FifthArmyFileWarnedOfAsTheFirstFour",
+                 {{5, ArmyData("5 J\xC3\xA4ger")}},
+                 kDiff,
+                 1,
+                 "--- savegame.3 army 5\n+++ army3-5.txt\n"
+                 "@@ -1 +1 @@\n-[MERCA5\n\\ No newline at end of file\n"
+                 "+[MERCA5 J\u251c\u00f1ger\n\\ No newline at end of file\n",
+                 "Warning: army3-5.txt holds letters saved as UTF-8, which "
+                 "its army did not: the game reads each as two to four other "
+                 "letters of its DOS code page.\n"},
         // A build would refuse the file; the diff shows it, and no refusal.
         DiffCase{"ArmyFileWithoutItsMark",
                  {{4, "4"}},
@@ -399,6 +410,7 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   WriteFile("ARMY3-2.TXT", ArmyData("\nA\nB\nedited\n"));
   WriteFile("army3-3.txt", ArmyData("3 J\xC3\xA4ger"));
   WriteFile("army3-4.txt", ArmyData("4 M\xE4nner"));
+  WriteFile("army3-5.txt", ArmyData("5  \tJ\xC3\xA4ger"));
   const Files before = DirectoryContents();
   RunResult check = RunToolWith({"check", "3"});
   RunResult diff = RunToolWith(kDiff);
@@ -409,7 +421,8 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
         "savegame.3 has changed since ARMY3-2.TXT",
         "army3-3.txt holds letters "
         "saved as UTF-8",
-        "army3-4.txt holds letters saved in Windows' ANSI"}) {
+        "army3-4.txt holds letters saved in Windows' ANSI",
+        "army3-5.txt holds letters saved as UTF-8"}) {
     EXPECT_NE(diff.errors.find(warning), std::string::npos) << warning;
   }
   EXPECT_EQ(diff.errors, check.errors);

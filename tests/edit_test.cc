@@ -385,17 +385,37 @@ TEST_F(EditTest, AnArmyOfEveryByteComesBackUnchanged) {
   EXPECT_TRUE(NothingOfTheRunLeft());
 }
 
-// A build copies the armies from the fifth on as they stand, and says so.
-TEST_F(EditTest, ArmyFiveIsEditedAndNamedAsOneABuildDoesNotUse) {
+// A build writes the armies from the fifth on from their files too, so an
+// edit of one is an edit as any other, without a word of its own, and the
+// next build takes it.
+TEST_F(EditTest, ArmyFiveIsEditedAsAnyOtherAndTheBuildTakesIt) {
   ExtractedSave();
   RunResult run = Edit(Editor(kArmies[4] + "Gold=5\r\n"), {"3", "5"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "Wrote army3-5.txt.\n");
-  EXPECT_EQ(run.errors,
-            "Warning: army3-5.txt differs from its army, but a build does not "
-            "use it: the army is copied from savegame.3 as it stands.\n");
+  EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Given(), kArmies[4]);
   EXPECT_EQ(ReadFile("army3-5.txt"), kArmies[4] + "Gold=5\r\n");
+  RunResult build = RunToolWith({"build", "3"});
+  EXPECT_EQ(build.exit_code, 0) << build.errors;
+  EXPECT_EQ(build.errors, "");
+  std::vector<std::string> armies = kArmies;
+  armies[4] += "Gold=5\r\n";
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", armies, "tail")));
+}
+
+// What a build warns of in the file of an army from the fifth on, the edit
+// warns of too.
+TEST_F(EditTest, ArmyFiveGetsTheBuildsWarnings) {
+  ExtractedSave();
+  RunResult run =
+      Edit(Editor(Replaced(kArmies[4], "\r\nName", "\nName")), {"3", "5"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "Wrote army3-5.txt.\n");
+  EXPECT_NE(run.errors.find("Warning: army3-5.txt ends lines with LF alone"),
+            std::string::npos)
+      << run.errors;
 }
 
 // The game saved again after the extraction: the build would warn, and so

@@ -43,7 +43,7 @@ const std::string kUtf16 =
 
 struct RefusalCase {
   const char* name;
-  int army;  // 1 to 4: the army file that holds `text`
+  int army;  // 1 to 5: the army file that holds `text`
   std::string text;
   std::string reason;
 };
@@ -53,20 +53,26 @@ void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 class ArmyFileRefusal : public EditedArmyTest,
                         public ::testing::WithParamInterface<RefusalCase> {};
 
+std::vector<std::string> FiveArmies() {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  return armies;
+}
+
 TEST_P(ArmyFileRefusal, NamesTheFileAndWritesNothing) {
   const RefusalCase& c = GetParam();
   WriteFile("savegame.x", "earlier build");
-  std::vector<std::string> files = FourArmies();
+  std::vector<std::string> files = FiveArmies();
   files[c.army - 1] = c.text;
   RunResult run =
-      BuildInChild(ArrangedSave("head", FourArmies(), "tail"), files);
+      BuildInChild(ArrangedSave("head", FiveArmies(), "tail"), files);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output,
             "army3-" + std::to_string(c.army) + ".txt" + c.reason + "\n");
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), "earlier build"));
   EXPECT_EQ(DirectoryNames(),
             (Names{"army3-1.txt", "army3-2.txt", "army3-3.txt", "army3-4.txt",
-                   "savegame.3", "savegame.x"}));
+                   "army3-5.txt", "savegame.3", "savegame.x"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ByteOrderMarkBeforeACutMark", 2, "\xEF\xBB\xBF[MERC",
                     kNoMark},
         RefusalCase{"ByteOrderMarkBeforeOtherText", 2, "\xEF\xBB\xBFunits",
-                    kNoMark}),
+                    kNoMark},
+        // From the fifth on, as for the first four where the file differs.
+        RefusalCase{"FifthEmptied", 5, "", kNoMark},
+        RefusalCase{"FifthWithoutItsMark", 5, "fifth", kNoMark},
+        RefusalCase{"FifthWithAByteOrderMark", 5, "\xEF\xBB\xBF[MERCAfifth",
+                    kByteOrderMark},
+        RefusalCase{"FifthAsUtf16", 5,
+                    std::string("\xFF\xFE[\0M\0E\0R\0C\0A\0", 14), kUtf16},
+        RefusalCase{"FifthTooLong", 5, ArmyData(std::string(65530, 'x')),
+                    ": is 65536 bytes long; an army holds at most 65535."}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EditedArmyTest, TheMarkAloneIsAnArmy) {
@@ -105,16 +120,82 @@ TEST_F(EditedArmyTest, TheMarkAloneIsAnArmy) {
       SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
 }
 
-TEST_F(EditedArmyTest, ArmyFilesFromTheFifthOnAreNotChecked) {
+// A file from the fifth on that holds its army as extracted is taken as it
+// stands, as one of the first four: the army of three bytes is valid
+// through the rest of its mark behind it, which its file lacks.
+TEST_F(EditedArmyTest, AFifthArmyShorterThanItsMarkIsTakenAsExtracted) {
   std::vector<std::string> armies = FourArmies();
-  armies.push_back(ArmyData("fifth"));
-  const std::string save = ArrangedSave("head", armies, "tail");
-  std::vector<std::string> files = armies;
-  files[4] = "";
-  RunResult run = BuildInChild(save, files);
-  EXPECT_EQ(run.exit_code, 0);
+  const std::string save =
+      ArrangedSave("head", armies, "tail") + ArmyRecord('5', "[ME") + "RCA" +
+      std::string(1, '\0') + ArmyRecord('6', ArmyData("six"));
+  armies.push_back("[ME");
+  armies.push_back(ArmyData("six"));
+  RunResult run = BuildInChild(save, armies);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output, ReadingLines(1, 6));
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::string> files;  // the army files, from the first on
+  std::string line;                // the one line the build ends with
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckOrder : public EditedArmyTest,
+                   public ::testing::WithParamInterface<OrderCase> {};
+
+// Six armies behind which "M" stands at an odd offset: a build of an
+// edited sixth army would be off the layout.
+std::string SixArmySave() {
+  std::vector<std::string> armies = FiveArmies();
+  armies.push_back(ArmyData("sixth"));
+  std::string save = ArrangedSave("head", armies, "");
+  save.pop_back();
+  if (save.back() == '\0') save.pop_back();
+  return save + "M";
+}
+
+// The army files one after the other, each as far as the build's checks
+// go, and the layout last: the first that fails is the one named.
+TEST_P(CheckOrder, NamesTheFirstProblemInTheBuildsOrder) {
+  const OrderCase& c = GetParam();
+  RunResult run = BuildInChild(SixArmySave(), c.files);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, c.line + "\n");
+  EXPECT_FALSE(FileExists("savegame.x"));
+}
+
+std::vector<std::string> SixFiles(
+    const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> files = FiveArmies();
+  files.push_back(ArmyData("sixth"));
+  for (const auto& [army, text] : edits) files[army - 1] = text;
+  return files;
+}
+
+const std::string kSixthOffLayout =
+    "Cannot build savegame.x: savegame.3 at 117: behind the edited army 6, "
+    "\"M\" stands at this odd offset with no pad byte, and a build would "
+    "move it to an even offset; see 'vortrane show 3'.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOrder,
+    ::testing::Values(
+        OrderCase{"AnEarlierArmyFirst", SixFiles({{2, "two"}, {5, "five"}}),
+                  "army3-2.txt" + kNoMark},
+        OrderCase{
+            "TheFifthBeforeTheSixth",
+            SixFiles({{5, "five"}, {6, ArmyData(std::string(65530, 'x'))}}),
+            "army3-5.txt" + kNoMark},
+        OrderCase{"TheFilesBeforeTheLayout",
+                  SixFiles({{6, ArmyData("sixth!")}, {5, "five"}}),
+                  "army3-5.txt" + kNoMark},
+        OrderCase{"TheLayoutLast", SixFiles({{6, ArmyData("sixth!")}}),
+                  kSixthOffLayout}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Warnings ----------------------------------------------------------------
 
@@ -500,6 +581,23 @@ TEST_F(EditedArmyTest, AnsiLettersAreFoundWhereverTheyStand) {
           ForArmy(2, kAnsi) + ReadingLines(3, 4));
 }
 
+// From the fifth on as for the first four, each right after its army's
+// line.
+TEST_F(EditedArmyTest, DamageFromTheFifthOnIsWarnedOfAfterItsArmysLine) {
+  std::vector<std::string> armies = FiveArmies();
+  armies[4] = kDosText;
+  armies.push_back(ArmyData("\tsixth\n"));
+  std::vector<std::string> files = armies;
+  files[4] = "[MERCANARIES]\nName=Grey Company\nUnit=Pikemen\t12\t80\n";
+  files[5] = ArmyData("    sixth\n");
+  RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 5) + ForArmy(5, kToLf) +
+                            ReadingLines(6, 6) + ForArmy(6, kTabs));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+}
+
 TEST_F(EditedArmyTest, ARecordCountsAsFarAsItsLengthAndTheSavefileGo) {
   // The third army's length field runs past the savefile's end, over the
   // fourth army and the tail, which holds the only tab.
@@ -585,6 +683,75 @@ INSTANTIATE_TEST_SUITE_P(
                      "RMY RMY9[MERCA RMY0[MERCA RMY1....[merca RMY2....[MERC",
                      0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+struct LaterReadBackCase {
+  const char* name;
+  int army;  // 5 or 6: the army file that holds `text` behind the mark
+  std::string text;
+  int named;  // the army file the warning names; 0 for none
+};
+
+void PrintTo(const LaterReadBackCase& c, std::ostream* out) { *out << c.name; }
+
+class LaterReadBack : public EditedArmyTest,
+                      public ::testing::WithParamInterface<LaterReadBackCase> {
+};
+
+// The armies from the fifth on are read back where they were written too.
+TEST_P(LaterReadBack, WarnsWhereAnExtractionWouldNumberTheArmiesDifferently) {
+  const LaterReadBackCase& c = GetParam();
+  std::vector<std::string> armies = FiveArmies();
+  armies.push_back(ArmyData("sixth"));
+  std::vector<std::string> files = armies;
+  files[c.army - 1] = ArmyData(c.text);
+  RunResult run = BuildInChild(ArrangedSave("head", armies, "tail"), files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ReadingLines(1, 6) +
+                            (c.named == 0 ? "" : MisnumberedFrom(c.named)));
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", files, "tail")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaterReadBack,
+    ::testing::Values(
+        LaterReadBackCase{"NestedRecordInTheFifth", 5,
+                          ArmyRecord('1', ArmyData("")), 5},
+        LaterReadBackCase{"NestedRecordInTheLast", 6,
+                          ArmyRecord('1', ArmyData("")), 0},
+        LaterReadBackCase{"FortyTagsInTheFifth", 5, Texts(" RMY", 40), 6},
+        LaterReadBackCase{"TagsWithoutDigitOrMark", 5,
+                          "RMY RMY9[MERCA RMY0[MERCA RMY1....[merca", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+std::string Missing(int army) {
+  const std::string number = std::to_string(army);
+  return "army3-" + number + ".txt is missing: army " + number +
+         " is copied as savegame.3 holds it.\n";
+}
+
+// The fifth army stands in the data of the fourth, whose edit keeps it or
+// loses it: where it is lost, the sixth army would be extracted as the
+// fifth.
+TEST_F(EditedArmyTest, AnArmyInsideAnEditedOneIsReadBackInsideIt) {
+  const std::string fifth = ArmyRecord('5', ArmyData("fifth"));
+  std::vector<std::string> armies = FourArmies();
+  armies[3] = ArmyData("four " + fifth);
+  std::string save = ArrangedSave("head", armies, "");
+  save.pop_back();
+  save += ArmyRecord('6', ArmyData("sixth!")) + "M";
+  for (const auto& [text, warning] :
+       std::vector<std::pair<std::string, std::string>>{
+           {ArmyData("four, edited " + fifth), ""},
+           {ArmyData("four, edited"), MisnumberedFrom(5)}}) {
+    std::vector<std::string> files = armies;
+    files[3] = text;
+    RunResult run = BuildInChild(save, files);
+    EXPECT_EQ(run.exit_code, 0) << text;
+    EXPECT_EQ(run.output, ReadingLines(1, 5) + Missing(5) + ReadingLines(6, 6) +
+                              Missing(6) + warning);
+  }
+}
 
 }  // namespace
 }  // namespace vortrane

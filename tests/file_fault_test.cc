@@ -375,6 +375,20 @@ TEST_F(FileFaultTest, RebuildLeavesEveryFileWholeWhereverItFails) {
                     SaveAndArmyFiles(Edited()));
 }
 
+// The armies from the fifth on: one edited, written in its place, one as
+// extracted and one without a file, both copied as they stand.
+TEST_F(FileFaultTest, RebuildOfTheArmiesFromTheFifthOnLeavesEveryFileWhole) {
+  std::vector<std::string> armies = Armies();
+  for (const char* text : {"fifth", "sixth, odd", "seventh"}) {
+    armies.push_back(ArmyData(text));
+  }
+  Files files = SaveAndArmyFiles(Edited());
+  files["savegame.3"] = ArrangedSave(Head(), armies, kTail);
+  files["army3-5.txt"] = ArmyData("fifth, edited");
+  files["army3-6.txt"] = armies[5];
+  FailEachOperation([] { BuildSave(OffLayout::kRefuse); }, files);
+}
+
 // A check is a build whose output is thrown away: whatever fails, it must
 // leave no file changed and no temporary file behind.
 TEST_F(FileFaultTest, CheckLeavesEveryFileAsItWasWhereverItFails) {

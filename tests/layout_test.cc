@@ -1,9 +1,10 @@
 // Savefiles off the layout a build relies on: build and check refuse them
 // and name the place, show says where, build --force warns and builds by
 // the rules; armies shorter than their mark, whose army files as extracted
-// lack it; and over saves of every kind, an extraction followed by a build
-// from its army files gives the savefile back byte for byte or refuses and
-// writes nothing.
+// lack it; the places around an edited army from the fifth on; and over
+// saves of every kind, an extraction followed by a build from its army
+// files gives the savefile back byte for byte or refuses and writes
+// nothing.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -415,6 +416,179 @@ INSTANTIATE_TEST_SUITE_P(Saves, ArmyShorterThanItsMark,
                                   "ByteHead";
                          });
 
+// --- Around an edited army from the fifth on ---------------------------------
+// The layout is checked only around the armies a build writes from their
+// files, those whose files differ: from its army files as extracted each
+// of these saves builds back byte for byte, and once the army is edited a
+// build refuses it, or builds it by the rule, in which a byte behind the
+// record that is neither "M" nor a record is its pad byte.
+
+// Army 5 begins at 78, an even offset, behind army 4 and its pad byte.
+const std::string kBeforeFifth = kUpToOddTail + kPad;
+
+struct EditedLaterCase {
+  const char* name;
+  std::string save;
+  int army;          // the army whose file is edited
+  std::string edit;  // behind the mark
+  std::int64_t offset;
+  std::string what;
+  std::string forced;  // what build --force writes; empty where it refuses
+};
+
+void PrintTo(const EditedLaterCase& c, std::ostream* out) { *out << c.name; }
+
+// Army 5 holds a whole army 6 in its data.
+const std::string kFifthHoldingSixth =
+    kBeforeFifth + ArmyRecord('5', ArmyData("five " + Army('6', "ab"))) + kPad +
+    kTail;
+
+std::vector<EditedLaterCase> EditedLaterCases() {
+  const std::string neither =
+      "behind the edited army 5 stands neither \"M\" nor an army at this "
+      "even offset, and a build would take the byte here for a pad byte";
+  const std::string marker_odd =
+      "behind the edited army 5, \"M\" stands at this odd offset with no "
+      "pad byte, and a build would move it to an even offset";
+  return {
+      {"NeitherAtAnEvenOffsetKeptWhereItEndsOdd",
+       kBeforeFifth + Army('5', "ab") + "x" + kTail, 5, "abc", 94, neither,
+       kBeforeFifth + Army('5', "abc") + "x" + kTail},
+      {"NeitherAtAnEvenOffsetDroppedWhereItEndsEven",
+       kBeforeFifth + Army('5', "ab") + "x" + kTail, 5, "abcd", 94, neither,
+       kBeforeFifth + Army('5', "abcd") + kTail},
+      {"TheMarkerAtAnOddOffsetWithoutPad",
+       kBeforeFifth + Army('5', "abc") + kTail, 5, "abcde", 95, marker_odd,
+       kBeforeFifth + Army('5', "abcde") + kPad + kTail},
+      {"AnArmyAtAnOddOffsetWithoutPad",
+       kBeforeFifth + Army('5', "abc") + Army('6', "six") + kTail, 5, "abcde",
+       95,
+       "behind the edited army 5, an army stands at this odd offset with no "
+       "pad byte, and a build would move it to an even offset",
+       kBeforeFifth + Army('5', "abcde") + kPad + Army('6', "six") + kTail},
+      {"APadByteBeforeNeither",
+       kBeforeFifth + Army('5', "abc") + "\x5Ayz" + kTail, 5, "abcde", 95,
+       "behind the edited army 5, a byte at this odd offset is followed by "
+       "neither \"M\" nor an army, and a build would take it for a pad byte",
+       kBeforeFifth + Army('5', "abcde") + "\x5Ayz" + kTail},
+      {"InsideTheFourth",
+       kUpToArmy2 + kArmy3 + kPad +
+           ArmyRecord('4', ArmyData("four " + Army('5', "ab"))) + kPad + kTail,
+       5, "abc", 93,
+       "the edited army 5 ends here, but it begins inside the data of army "
+       "4, and no build can write it without changing army 4",
+       ""},
+      {"HoldingTheSixth", kFifthHoldingSixth, 5, "five", 113,
+       "the edited army 5 ends here, but army 6 begins inside its data, and "
+       "no build can write it without changing army 6",
+       ""},
+      {"InsideTheFifth", kFifthHoldingSixth, 6, "abc", 113,
+       "the edited army 6 ends here, but it begins inside the data of army "
+       "5, and no build can write it without changing army 5",
+       ""},
+  };
+}
+
+class OffLayoutAroundAnEdit
+    : public ScratchDirTest,
+      public ::testing::WithParamInterface<EditedLaterCase> {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    WriteFile("savegame.3", GetParam().save);
+    const RunResult extract = RunToolWith({"extract", "3"});
+    ASSERT_EQ(extract.exit_code, 0);
+    extraction_errors_ = extract.errors;
+    extracted_ = DirectoryContents();
+  }
+  void Edit() const {
+    WriteFile("army3-" + std::to_string(GetParam().army) + ".txt",
+              ArmyData(GetParam().edit));
+  }
+  std::string Place() const {
+    return "savegame.3 at " + std::to_string(GetParam().offset) + ": " +
+           GetParam().what + "; see 'vortrane show 3'.";
+  }
+  Files extracted_;
+  std::string extraction_errors_;
+};
+
+// An extraction leaves no army edited, so it warns of no refusal that
+// only an edit would bring.
+TEST_P(OffLayoutAroundAnEdit, AsExtractedBuildsBackByteForByte) {
+  EXPECT_EQ(extraction_errors_, "");
+  for (const char* command : {"build", "check"}) {
+    RunResult run = RunToolWith({command, "3"});
+    EXPECT_EQ(run.exit_code, 0) << command;
+    EXPECT_EQ(run.errors, "") << command;
+  }
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), GetParam().save));
+  const std::string map = RunToolWith({"show", "3"}).output;
+  EXPECT_EQ(map.find("\nlayout: "), std::string::npos) << map;
+}
+
+TEST_P(OffLayoutAroundAnEdit, EditedIsRefusedAndNamedByShow) {
+  Edit();
+  const Files edited = DirectoryContents();
+  for (const char* command : {"build", "check"}) {
+    RunResult run = RunToolWith({command, "3"});
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_EQ(run.errors, "Cannot build savegame.x: " + Place() + "\n")
+        << command;
+    EXPECT_EQ(DirectoryContents(), edited) << command;
+  }
+  const std::string text = RunToolWith({"show", "3"}).output;
+  const std::string line = "layout: at " + std::to_string(GetParam().offset) +
+                           ", " + GetParam().what + "\n";
+  ASSERT_GE(text.size(), line.size());
+  EXPECT_EQ(text.substr(text.size() - line.size()), line);
+  const nlohmann::json layout = nlohmann::json::parse(
+      RunToolWith({"show", "--json", "3"}).output)["layout"];
+  EXPECT_EQ(layout, (nlohmann::json{{"offset", GetParam().offset},
+                                    {"what", GetParam().what}}));
+}
+
+TEST_P(OffLayoutAroundAnEdit, ForcedBuildsByTheRuleUnlessNoRuleCan) {
+  Edit();
+  const Files edited = DirectoryContents();
+  RunResult run = RunToolWith({"build", "--force", "3"});
+  if (GetParam().forced.empty()) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.errors, "Cannot build savegame.x: " + Place() + "\n");
+    EXPECT_EQ(DirectoryContents(), edited);
+    return;
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors, "Warning: " + Place() + "\n");
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), GetParam().forced));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, OffLayoutAroundAnEdit,
+                         ::testing::ValuesIn(EditedLaterCases()),
+                         [](const auto& test) {
+                           return std::string(test.param.name);
+                         });
+
+// A forced build takes the save off the layout before the tail, but not
+// the edited army that no rule can place behind it; without --force the
+// first place is named.
+TEST_F(ScratchDirTest, AnEditNoRuleCanPlaceIsRefusedBesideOtherPlaces) {
+  std::string save = kFifthHoldingSixth;
+  save.insert(kUpToArmy2.size(), "zz");
+  WriteFile("savegame.3", save);
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  WriteFile("army3-5.txt", ArmyData("five"));
+  EXPECT_EQ(RunToolWith({"build", "3"}).errors,
+            "Cannot build savegame.x: savegame.3 at 42: 2 bytes behind army 2 "
+            "belong to no army, and a build would leave them out; see "
+            "'vortrane show 3'.\n");
+  EXPECT_EQ(RunToolWith({"build", "--force", "3"}).errors,
+            "Cannot build savegame.x: savegame.3 at 115: the edited army 5 "
+            "ends here, but army 6 begins inside its data, and no build can "
+            "write it without changing army 6; see 'vortrane show 3'.\n");
+  EXPECT_FALSE(FileExists("savegame.x"));
+}
+
 // --- The round trip ---------------------------------------------------------
 
 struct SaveCase {
@@ -432,6 +606,9 @@ std::string WithReservedBytes(std::string record, std::string_view bytes) {
 std::vector<SaveCase> SaveCases() {
   std::vector<SaveCase> cases;
   for (const LayoutCase& c : LayoutCases()) cases.push_back({c.name, c.save});
+  for (const EditedLaterCase& c : EditedLaterCases()) {
+    cases.push_back({c.name, c.save});
+  }
   std::string many_tags;
   for (int i = 0; i < 40; ++i) many_tags += "RMY ";
   const std::string odd_digits = kHead + Army('1', "one") + kPad +

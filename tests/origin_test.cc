@@ -213,21 +213,65 @@ TEST_F(OriginTest, ANoteThatCannotBeWrittenFailsTheRunAfterItsFiles) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), SaveOf(armies)));
 }
 
-// Their armies are copied from the save as they stand.
-TEST_F(OriginTest, EditsOfTheArmiesFromTheFifthOnAreNamed) {
+// The armies from the fifth on are warned of and noted as the first four:
+// the game saved again with armies 5 and 7 changed, the player edited
+// army 5, and army 6 has no file, so that its line stays as it was.
+TEST_F(OriginTest, TheArmiesFromTheFifthOnAreWarnedOfAndNoted) {
   std::vector<std::string> armies = Armies("first");
-  armies.push_back(ArmyData("fifth"));
-  armies.push_back(ArmyData("sixth"));
-  armies.push_back(ArmyData("seventh"));
+  for (const char* text : {"fifth", "sixth", "seventh"}) {
+    armies.push_back(ArmyData(text));
+  }
   WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
   ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  const std::string extracted = ReadFile("army3-origin.txt");
+  armies[4] = ArmyData("fifth, saved again");
+  armies[6] = ArmyData("seventh, saved again");
+  WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
   WriteFile("army3-5.txt", ArmyData("fifth, edited"));
   std::remove("army3-6.txt");
-  RunResult run = RunToolWith({"build", "3"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.errors,
-            "Warning: army3-5.txt differs from its army, but a build does not "
-            "use it: the army is copied from savegame.3 as it stands.\n");
+  RunResult dialogue = RunTool("\n3\nb\n");
+  EXPECT_NE(dialogue.output.find(
+                "Reading  ARMY3-5\nWarning: savegame.3 has changed since "
+                "army3-5.txt came from it"),
+            std::string::npos)
+      << dialogue.output;
+  EXPECT_NE(dialogue.output.find(
+                "Reading  ARMY3-7\nWarning: savegame.3 has changed since "
+                "army3-7.txt came from it"),
+            std::string::npos)
+      << dialogue.output;
+  std::string note = kFirstLine;
+  for (int i = 1; i <= 4; ++i) {
+    note += "army3-" + std::to_string(i) + ".txt savegame.3 " +
+            Sum(armies[i - 1]) + " " + Sum(armies[i - 1]) + "\n";
+  }
+  for (const char* line : {"army3-5.txt", "army3-6.txt", "army3-7.txt"}) {
+    const std::size_t at = extracted.find(line);
+    note += extracted.substr(at, extracted.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(ReadFile("army3-origin.txt"), note);
+}
+
+// An army file from the fifth on used for this savefile is noted as the
+// text built, so that the next build, after savegame.x is copied over the
+// save, warns of nothing.
+TEST_F(OriginTest, TheLoopWarnsOfNothingFromTheFifthOn) {
+  std::vector<std::string> armies = Armies("first");
+  armies.push_back(ArmyData("fifth"));
+  WriteFile("savegame.3", ArrangedSave("head", armies, "tail"));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  for (const char* edit : {"one", "two"}) {
+    WriteFile("army3-5.txt", ArmyData(edit));
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 0) << edit;
+    EXPECT_EQ(run.errors, "") << edit;
+    WriteFile("savegame.3", ReadFile("savegame.x"));
+  }
+  EXPECT_NE(ReadFile("army3-origin.txt")
+                .find("army3-5.txt savegame.3 " + Sum(ArmyData("one")) + " " +
+                      Sum(ArmyData("two")) + "\n"),
+            std::string::npos)
+      << ReadFile("army3-origin.txt");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // damaged save from being written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -173,24 +174,157 @@ TEST_F(RebuildTest, TailsLongerThanTheBufferPassWhole) {
   EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
 }
 
-TEST_F(RebuildTest, ArmiesBeyondTheFourthStayAsTheyStandInTheTail) {
+// Each army from the fifth on is read in its turn: the edited one is
+// written from its file in its place, the one as extracted is copied as it
+// stands, and so is the one without a file, with a line that says so.
+TEST_F(RebuildTest, ArmiesBeyondTheFourthAreEachReadInTurn) {
   std::vector<std::string> armies = FourArmies();
   armies.push_back(ArmyData("fifth"));
   armies.push_back(ArmyData("sixth"));
+  armies.push_back(ArmyData("seventh"));
   const std::string save = ArrangedSave("head", armies, "rest");
   std::vector<std::string> files = armies;
-  files[4] = "edited fifth, not used";
+  files[4] = ArmyData("the fifth, edited");
+  files.pop_back();
   RunResult run = Build(save, files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output,
             "Reading  ARMY3-1\nReading  ARMY3-2\nReading  ARMY3-3\n"
-            "Reading  ARMY3-4\n"
-            "The army files from army3-5.txt on are not used: those armies "
-            "stand in the part of the save that is copied as it is.\n"
-            "Warning: army3-5.txt differs from its army, but a build does "
-            "not use it: the army is copied from savegame.3 as it stands.\n");
-  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), save));
+            "Reading  ARMY3-4\nReading  ARMY3-5\nReading  ARMY3-6\n"
+            "Reading  ARMY3-7\n"
+            "army3-7.txt is missing: army 7 is copied as savegame.3 holds "
+            "it.\n");
+  std::vector<std::string> rebuilt = armies;
+  rebuilt[4] = files[4];
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.x"), ArrangedSave("head", rebuilt, "rest")));
 }
+
+// A missing army file from the fifth on is no warning: an install goes on.
+TEST_F(RebuildTest, AMissingArmyFileFromTheFifthOnLetsAnInstallGoOn) {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  WriteFile("savegame.3", ArrangedSave("head", armies, "rest"));
+  ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+  ASSERT_EQ(std::remove("army3-5.txt"), 0);
+  WriteFile("army3-2.txt", ArmyData("second, edited"));
+  armies[1] = ArmyData("second, edited");
+  RunResult run = RunToolWith({"install", "3"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("Reading  ARMY3-5\narmy3-5.txt is missing: army "
+                            "5 is copied as savegame.3 holds it.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(
+      SameBytes(ReadFile("savegame.3"), ArrangedSave("head", armies, "rest")));
+}
+
+// The first four armies of 78 bytes, army 4 ending odd with its pad byte,
+// so that the fifth begins at the even offset 78.
+std::string UpToTheFifth() {
+  std::string save = "head";
+  const std::vector<std::string> armies = FourArmies();
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    if (save.size() % 2 != 0) save.push_back('\0');
+    save += ArmyRecord(static_cast<char>('1' + i), armies[i]);
+  }
+  return save + '\0';
+}
+
+// A fifth army under a header of its own: digit 7 and reserved bytes 07 01,
+// which a build keeps.
+std::string Fifth(std::string_view data, int length = -1) {
+  std::string record = ArmyRecord('7', data, length);
+  record.replace(6, 2, "\x07\x01");
+  return record;
+}
+
+std::string Sixth(std::string_view data) { return ArmyRecord('6', data); }
+
+struct LaterArmyCase {
+  const char* name;
+  std::string later;               // the savefile from the fifth army on
+  std::vector<std::string> files;  // the army files from the fifth on
+  std::string written;             // what savegame.x holds from there
+};
+
+void PrintTo(const LaterArmyCase& c, std::ostream* out) { *out << c.name; }
+
+class LaterArmyPlacement : public RebuildTest,
+                           public ::testing::WithParamInterface<LaterArmyCase> {
+};
+
+// Offsets from 78 on: data of 8 bytes end at 94, an even offset, and of 9
+// at 95, an odd one.
+TEST_P(LaterArmyPlacement, KeepsWhatFollowsAtAnEvenOffset) {
+  const LaterArmyCase& c = GetParam();
+  std::vector<std::string> files = FourArmies();
+  files.insert(files.end(), c.files.begin(), c.files.end());
+  RunResult run = Build(UpToTheFifth() + c.later, files);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(SameBytes(ReadFile("savegame.x"), UpToTheFifth() + c.written));
+}
+
+const std::string kAb = ArmyData("ab");
+const std::string kAbc = ArmyData("abc");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaterArmyPlacement,
+    ::testing::Values(
+        LaterArmyCase{"EvenStaysEven",
+                      Fifth(kAb) + "Mrest",
+                      {ArmyData("abcd")},
+                      Fifth(ArmyData("abcd")) + "Mrest"},
+        LaterArmyCase{"EvenBecomesOddBeforeTheMarker",
+                      Fifth(kAb) + "Mrest",
+                      {kAbc},
+                      Fifth(kAbc) + std::string(1, '\0') + "Mrest"},
+        LaterArmyCase{"OddBecomesEvenAndItsPadGoes",
+                      Fifth(kAbc) + "\x5A" + "Mrest",
+                      {kAb},
+                      Fifth(kAb) + "Mrest"},
+        LaterArmyCase{"OddStaysOddAndKeepsItsPad",
+                      Fifth(kAbc) + "\x5A" + "Mrest",
+                      {ArmyData("abcde")},
+                      Fifth(ArmyData("abcde")) + "\x5A" + "Mrest"},
+        LaterArmyCase{"EvenBecomesOddBeforeARecord",
+                      Fifth(kAb) + Sixth(ArmyData("xy")) + "Mrest",
+                      {kAbc},
+                      Fifth(kAbc) + std::string(1, '\0') +
+                          Sixth(ArmyData("xy")) + "Mrest"},
+        LaterArmyCase{"OddBecomesEvenBeforeARecord",
+                      Fifth(kAbc) + "\x5A" + Sixth(ArmyData("xy")) + "Mrest",
+                      {kAb},
+                      Fifth(kAb) + Sixth(ArmyData("xy")) + "Mrest"},
+        LaterArmyCase{
+            "EvenBecomesOddAtTheEnd", Fifth(kAb), {kAbc}, Fifth(kAbc)},
+        LaterArmyCase{"OddKeepsItsPadAtTheEnd",
+                      Fifth(kAbc) + "\x5A",
+                      {ArmyData("abcde")},
+                      Fifth(ArmyData("abcde")) + "\x5A"},
+        LaterArmyCase{
+            "OddBecomesEvenAtTheEnd", Fifth(kAbc) + "\x5A", {kAb}, Fifth(kAb)},
+        LaterArmyCase{
+            "ReachingPastTheEnd", Fifth(kAb, 100), {kAbc}, Fifth(kAbc)},
+        LaterArmyCase{"TwoEditedOneBehindTheOther",
+                      Fifth(kAb) + Sixth(ArmyData("xy")) + "Mrest",
+                      {kAbc, ArmyData("xyz")},
+                      Fifth(kAbc) + std::string(1, '\0') +
+                          Sixth(ArmyData("xyz")) + std::string(1, '\0') +
+                          "Mrest"},
+        LaterArmyCase{"AnArmyAsExtractedMovesWhole",
+                      Fifth(kAb) + Sixth(ArmyData("xyz")) + "\x5A" +
+                          ArmyRecord('8', kAb) + "Mrest",
+                      {kAbc, ArmyData("xyz"), ArmyData("abcd")},
+                      Fifth(kAbc) + std::string(1, '\0') +
+                          Sixth(ArmyData("xyz")) + "\x5A" +
+                          ArmyRecord('8', ArmyData("abcd")) + "Mrest"},
+        LaterArmyCase{"AsExtractedAllStaysAsItStands",
+                      Fifth(kAbc) + "\x5A" + Sixth(ArmyData("xy")) + "Mrest",
+                      {kAbc, ArmyData("xy")},
+                      Fifth(kAbc) + "\x5A" + Sixth(ArmyData("xy")) + "Mrest"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The offset just behind the records, each after the first at an even
 // offset.
@@ -208,12 +342,13 @@ struct ArmiesBehindCase {
   std::size_t armies;
   bool fourth_ends_odd;
   std::size_t fourth_grows_by;
+  std::size_t fifth_grows_by;
 };
 
 void PrintTo(const ArmiesBehindCase& c, std::ostream* out) {
   *out << c.armies << " armies, the fourth ending "
        << (c.fourth_ends_odd ? "odd" : "even") << ", grown by "
-       << c.fourth_grows_by;
+       << c.fourth_grows_by << ", the fifth by " << c.fifth_grows_by;
 }
 
 class ArmiesBehindTheFourth
@@ -221,7 +356,8 @@ class ArmiesBehindTheFourth
       public ::testing::WithParamInterface<ArmiesBehindCase> {};
 
 // The fifth army follows the fourth with no pad byte where the fourth ends
-// at an even offset, so the tail then begins with its tag.
+// at an even offset, so the tail then begins with its tag; the fifth, where
+// its file differs, is written where the tail's start put it.
 TEST_P(ArmiesBehindTheFourth, KeepEveryByteWhateverTheFourthBecomes) {
   const ArmiesBehindCase& c = GetParam();
   const std::string head = "head";
@@ -234,10 +370,12 @@ TEST_P(ArmiesBehindTheFourth, KeepEveryByteWhateverTheFourthBecomes) {
     armies[3] += "x";
   }
   const std::string save = ArrangedSave(head, armies, "rest");
-  std::vector<std::string> files(armies.begin(), armies.begin() + 4);
+  std::vector<std::string> files(armies.begin(), armies.begin() + 5);
   files[3] += std::string(c.fourth_grows_by, '+');
+  files[4] += std::string(c.fifth_grows_by, '+');
   std::vector<std::string> rebuilt = armies;
   rebuilt[3] = files[3];
+  rebuilt[4] = files[4];
   RunResult run = Build(save, files);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(
@@ -249,7 +387,9 @@ std::vector<ArmiesBehindCase> ArmiesBehindCases() {
   for (std::size_t armies : {5u, 6u, 30u}) {
     for (bool odd : {false, true}) {
       for (std::size_t growth : {0u, 1u, 2u}) {
-        cases.push_back({armies, odd, growth});
+        for (std::size_t fifth : {0u, 1u}) {
+          cases.push_back({armies, odd, growth, fifth});
+        }
       }
     }
   }
@@ -458,6 +598,36 @@ TEST_F(RebuildTest, WithoutAnyArmyFileTheLineSaysToExtractFirst) {
     EXPECT_EQ(RunToolWith(c.words).errors,
               missing + (install ? "; savegame.3 is as it was.\n" : "\n"))
         << c.words[0];
+  }
+}
+
+// The army files from the fifth on may be missing from a build, so where
+// the first four are missing too none of them standing is what says that
+// the save was never extracted; one of them standing says that it was.
+TEST_F(RebuildTest, AnArmyFileFromTheFifthOnIsAnExtractionMade) {
+  std::vector<std::string> armies = FourArmies();
+  armies.push_back(ArmyData("fifth"));
+  armies.push_back(ArmyData("sixth"));
+  WriteFile("savegame.3", ArrangedSave("h", armies, "t"));
+  const std::string missing =
+      "army3-1.txt: cannot open: No such file or directory";
+  const struct {
+    const char* standing;  // the one army file there, if any
+    std::string errors;
+  } cases[] = {
+      {nullptr, missing + "; run 'vortrane extract 3' first.\n"},
+      {"army3-5.txt", missing + "\n"},
+      {"ARMY3-6.TXT", missing + "\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.standing != nullptr) WriteFile(c.standing, armies[4]);
+    RunResult run = RunToolWith({"build", "3"});
+    EXPECT_EQ(run.exit_code, 1) << (c.standing ? c.standing : "none");
+    EXPECT_EQ(run.errors, c.errors) << (c.standing ? c.standing : "none");
+    EXPECT_FALSE(FileExists("savegame.x"));
+    if (c.standing != nullptr) {
+      ASSERT_EQ(std::remove(c.standing), 0);
+    }
   }
 }
 

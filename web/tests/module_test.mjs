@@ -249,6 +249,16 @@ const cases = [
     files: edited('2', fiveArmies, { 'army2-5.txt': latin('[MERCA edited') }),
   },
   {
+    name: 'build of five armies with the fifth edited',
+    args: ['build', '2'],
+    files: edited('2', fiveArmies, { 'army2-5.txt': latin('[MERCA edited') }),
+  },
+  {
+    name: 'build of five armies without the fifth army file',
+    args: ['build', '2'],
+    files: Object.fromEntries(Object.entries(edited('2', fiveArmies, {})).filter(([name]) => name !== 'army2-5.txt')),
+  },
+  {
     name: 'diff without an army file',
     args: ['diff', '3'],
     files: Object.fromEntries(Object.entries(sampleFiles).filter(([name]) => name !== 'army3-3.txt')),
