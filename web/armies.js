@@ -55,6 +55,8 @@
 
   // Makes the editor of army `number` from the page's template, behind
   // those made before: each part's id is "army-N" and its part's name.
+  // Armies from the fifth on lie in the save's tail and few saves have
+  // them, so their editors stand folded after the fourth.
   function makeBox(number) {
     const made = $('army-template').content.firstElementChild.cloneNode(true);
     made.id = `army-${number}-box`;
@@ -66,7 +68,7 @@
     const box = made.querySelector('textarea');
     box.setAttribute('aria-describedby', `editing-hint army-${number}-status army-${number}-notes`);
     made.querySelector('pre').setAttribute('aria-label', `Changes of army ${number}`);
-    $('editors').append(made);
+    $(number > kEditedArmies ? 'more-editors' : 'editors').append(made);
     boxes.add(number);
     page.editor.watch(box, () => armies.get(number) ?? null);
     box.addEventListener('input', () => {
@@ -277,14 +279,20 @@
   // Fills the editors from an extraction's files.
   function show(extraction) {
     armies.clear();
-    const more = [];
     for (const [name, bytes] of Object.entries(extraction.files)) {
       const found = kArmyFile.exec(name);
       if (!found) continue;
       const number = Number(found[2]);
       armies.set(number, { fileName: name, extracted: bytes, view: null, history: null, built: null });
-      if (!boxes.has(number)) more.push({ number, name, size: bytes.length });
     }
+    // The editors of armies 1 to 4 stand before any save is open; those
+    // from the fifth on are the open save's alone.
+    for (const number of [...boxes]) {
+      if (number <= kEditedArmies || armies.has(number)) continue;
+      $(`army-${number}-box`).remove();
+      boxes.delete(number);
+    }
+    for (const number of [...armies.keys()].sort((a, b) => a - b)) if (!boxes.has(number)) makeBox(number);
     for (const number of boxes) {
       $(`army-${number}-notes`).replaceChildren();
       const army = armies.get(number);
@@ -300,21 +308,10 @@
       $(`army-${number}-revert`).hidden = true;
       $(`army-${number}-status`).textContent = `This save holds no army ${number}.`;
     }
-    showMoreArmies(more);
-  }
-
-  function showMoreArmies(more) {
-    const list = $('more-armies');
-    more.sort((a, b) => a.number - b.number);
-    list.replaceChildren(
-      ...more.map((army) =>
-        element(
-          'li',
-          `Army ${army.number} (${army.name}, ${countOf(army.size, 'byte')}) lies in the save's tail and is kept as it stands; the build does not read its file.`,
-        ),
-      ),
-    );
-    list.hidden = more.length === 0;
+    const more = [...boxes].filter((number) => number > kEditedArmies);
+    $('more-armies').hidden = more.length === 0;
+    $('more-armies-count').textContent =
+      more.length === 1 ? `Army ${more[0]}, in the save's tail` : `Armies ${more[0]} to ${more[more.length - 1]}, in the save's tail`;
   }
 
   // The editors' texts as army files, or the problems of those that cannot

@@ -7,7 +7,6 @@
 (function (page) {
   const { countOf } = page.dom;
   const kArmyHeaderSize = 8;
-  const kEditedArmies = 4;
   const kSvg = 'http://www.w3.org/2000/svg';
   const kMapWidth = 960;
   const kMarkHeight = 14;
@@ -49,9 +48,9 @@
       if (tailStart > position && tag.offset > tailStart) fill(tailStart);
       fill(tag.offset);
       const end = Math.min(map.size, tag.offset + kArmyHeaderSize + tag.present);
-      const kept = tag.army > kEditedArmies;
-      const name = `army ${tag.army}${kept ? ', in the tail, copied as it stands' : ''}`;
-      areas.push({ kind: kept ? 'kept' : 'army', army: tag.army, start: tag.offset, end, label: describeSpan(name, tag.offset, end) });
+      const inTail = tailStart >= 0 && tag.offset >= tailStart;
+      const name = `army ${tag.army}${inTail ? ', in the tail, built in place' : ''}`;
+      areas.push({ kind: 'army', army: tag.army, start: tag.offset, end, label: describeSpan(name, tag.offset, end) });
       position = end;
     }
     if (tailStart > position) fill(tailStart);

@@ -1,5 +1,5 @@
 // The page: opens a savefile, shows its catalogue row and its map, puts the
-// texts of armies 1 to 4 into editors, checks them as the player types,
+// text of each of its armies into an editor, checks them as the player types,
 // and extracts or builds through the program's own commands, which run in
 // a worker (runs.js). Whatever comes from the save is put into the page as
 // text, never as markup.
@@ -195,7 +195,7 @@
     for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
     const entries = [];
     let passed = false;
-    for (let runs = 0; runs <= kEditedArmies && !passed; ++runs) {
+    for (let runs = 0; runs <= armies.all.size && !passed; ++runs) {
       const result = await runTool(['check', save.number], files);
       if (run !== checkRun || building) return;
       passed = result.exitCode === 0;
@@ -442,13 +442,11 @@
 
   // --- Files dropped or chosen ------------------------------------------------
 
-  // What a file is by its name: a savefile, the file of an army 1 to 4,
-  // the origin note, or another of the tool's files, which no editor shows.
+  // What a file is by its name: a savefile, the file of an army, the
+  // origin note, or another of the tool's files, which no editor shows.
   function kindOf(name) {
     const army = kArmyFile.exec(name);
-    const number = army ? Number(army[2]) : 0;
-    if (number >= 1 && number <= kEditedArmies) return { kind: 'army', saveCharacter: army[1], number };
-    if (army) return { kind: 'unused', why: `the file of army ${number}, which a build copies as it stands in the save` };
+    if (army) return { kind: 'army', saveCharacter: army[1], number: Number(army[2]) };
     if (kKeptCopy.test(name)) return { kind: 'unused', why: 'a copy the tool kept of an army file' };
     if (kOriginNote.test(name)) return { kind: 'note' };
     if (kSaveName.test(name)) return { kind: 'save' };
@@ -638,7 +636,8 @@
     });
   }
 
-  // The editors of armies 1 to 4, which stand before any save is open.
+  // The editors of armies 1 to 4, which stand before any save is open;
+  // those of a save's further armies come with it.
   function makeEditors() {
     armies.setHandlers({
       edited: armiesChanged,

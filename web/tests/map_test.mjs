@@ -1,6 +1,6 @@
 // The parts of the map (map.js) from the JSON of `show`: in file order,
-// the tail where `show` says it starts, the armies from the fifth on set
-// apart, and nothing between the records drawn twice or left out.
+// the tail where `show` says it starts, the armies from the fifth on named
+// as built in place there, and nothing between the records drawn twice or left out.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import '../dom.js';
@@ -10,7 +10,7 @@ const { map } = globalThis.vortranePage;
 
 const tag = (offset, present, army, reason = null) => ({ offset, digit: 49, length: present, present, army, reason });
 
-test('cuts the save into its parts, each army numbered, the fifth in the tail copied as it stands', () => {
+test('cuts the save into its parts, each army numbered, the fifth in the tail built in place', () => {
   const shown = {
     size: 400,
     tags: [tag(100, 20, 1), tag(128, 20, 2), tag(156, 20, 3), tag(190, 4, null, 'no [MERCA'), tag(200, 30, 4), tag(260, 20, 5)],
@@ -26,9 +26,10 @@ test('cuts the save into its parts, each army numbered, the fifth in the tail co
     ['pad', undefined, 184, 200],
     ['army', 4, 200, 238],
     ['tail', undefined, 238, 260],
-    ['kept', 5, 260, 288],
+    ['army', 5, 260, 288],
     ['tail', undefined, 288, 400],
   ]);
+  assert.match(map.mapAreas(shown)[7].label, /^army 5, in the tail, built in place: offset 260 /);
 });
 
 test('names a save without armies as having none, and counts one byte in the singular', () => {

@@ -417,6 +417,59 @@ describe('the page', () => {
     await tab.finish();
   });
 
+  test('edits the armies from the fifth on, folded after the fourth, and builds and zips them as the native tool does', async () => {
+    const save = arrangedSave(head('Six armies', 600), dosArmies(6), 'TAIL');
+    const extracted = armyFiles(runNative(['extract', '4'], { 'savegame.4': save }).files);
+    const dropped = bytes('[MERCANARIES]\r\nName\tDropped fifth\r\n');
+    const typedSixth = bytes(extracted['army4-6.txt'], 'Gold\t250\r\n');
+    for (const { what, act, edited } of [
+      {
+        what: 'army 6 typed in its editor',
+        act: async (tab) => {
+          await tab.page.click('#more-armies-count');
+          await placeCaret(tab.page, 6, 'End');
+          await tab.page.keyboard.type('Gold\t250');
+          await tab.page.keyboard.press('Enter');
+        },
+        edited: { 'army4-6.txt': typedSixth },
+      },
+      {
+        what: 'an army5 file dropped',
+        act: (tab) => dropFiles(tab, 'body', [{ name: 'army4-5.txt', content: dropped }]),
+        edited: { 'army4-5.txt': dropped },
+      },
+    ]) {
+      const tab = await openPage();
+      await openSave(tab, 'savegame.4', save);
+      const folded = await tab.page.evaluate(() => ({
+        open: document.getElementById('more-armies').open,
+        summary: document.getElementById('more-armies-count').textContent,
+        inside: Array.from(document.querySelectorAll('#more-editors textarea'), (box) => box.id),
+        texts: [5, 6].map((n) => document.getElementById(`army-${n}`).value),
+      }));
+      assert.deepEqual(folded, {
+        open: false,
+        summary: "Armies 5 to 6, in the save's tail",
+        inside: ['army-5', 'army-6'],
+        texts: [5, 6].map((n) => shownText(asText(extracted[`army4-${n}.txt`]))),
+      }, what);
+      await act(tab);
+      await settle(tab.page);
+      for (const [name, content] of Object.entries(edited)) {
+        const number = Number(name.slice('army4-'.length, -'.txt'.length));
+        assert.equal(await tab.page.$eval(`#army-${number}`, (box) => box.value), shownText(asText(content)), what);
+        assert.equal(await tab.page.$eval(`#army-${number}-revert`, (button) => button.hidden), false, `${what}: Revert offered`);
+      }
+      await assertBuildsAsNative(tab, 'savegame.4', save, edited, what);
+      await press(tab, 'extract');
+      const unpacked = unpack(await waitForDownload(tab, 'savegame.4-armies.zip'));
+      const built = runNative(['build', '4'], { ...extracted, 'savegame.4': save, ...edited });
+      assert.deepEqual(unpacked, { ...extracted, ...edited, 'army4-origin.txt': built.files['army4-origin.txt'] }, what);
+      assert.match((await shownState(tab.page)).outcome, /^Downloaded savegame\.4-armies\.zip: 6 army files \(army4-1\.txt to army4-6\.txt\), 1 of them edited/, what);
+      await tab.finish();
+    }
+  });
+
   test('shows each warning beside its army as soon as the files are loaded, and still builds', async () => {
     const tab = await openPage();
     await openSave(tab, 'savegame.3', sampleSave);
@@ -896,7 +949,7 @@ describe('the page, as a new player tries it', () => {
       { name: 'ARMY3-4.TXT', number: 4, loaded: true, target: '#army-1' },
       { name: 'army5-1.txt', number: 1, asks: true, accept: true, loaded: true },
       { name: 'army5-1.txt', number: 1, asks: true, accept: false, loaded: false },
-      { name: 'army3-5.txt', refusal: /army3-5\.txt: the file of army 5, which a build copies as it stands in the save; not used in the editors/ },
+      { name: 'army3-5.txt', refusal: /army3-5\.txt: the open save holds no army 5; not loaded/ },
       { name: 'army3-1.txt.bak', refusal: /army3-1\.txt\.bak: a copy the tool kept of an army file; not used in the editors/ },
       { name: 'army3-1.txt.2.bak', refusal: /not used in the editors/ },
       { name: 'army3-origin.txt', report: /army3-origin\.txt: the note of where the army files came from, kept for the builds/ },
@@ -934,7 +987,7 @@ describe('the page, as a new player tries it', () => {
       {
         files: ['army3-2.txt', 'notes.txt', 'army3-5.txt'],
         outcome: 'Loaded army3-2.txt into army 2. (and 2 more lines under Messages)',
-        messages: /^Loaded army3-2\.txt into army 2\.notes\.txt: not named .*army3-5\.txt: the file of army 5/,
+        messages: /^Loaded army3-2\.txt into army 2\.notes\.txt: not named .*army3-5\.txt: the open save holds no army 5; not loaded\.$/,
       },
     ];
     for (const { files, outcome, messages: lines } of cases) {
@@ -1108,20 +1161,20 @@ describe('the page, as a new player tries it', () => {
 });
 
 describe('the map, the phone and the dark', () => {
-  test('numbers the armies, sets the copied ones apart, and names a part on focus and tap', async () => {
+  test('numbers the armies, names those in the tail as built in place, and names a part on focus and tap', async () => {
     const save = arrangedSave(head('Five armies', 1), dosArmies(5), 'TAIL');
     const shown = JSON.parse(runNative(['show', '--json', '5'], { 'savegame.5': save }).stdout);
     const tab = await openPage();
     await openSave(tab, 'savegame.5', save);
     const picture = await tab.page.evaluate(() => ({
       numbers: Array.from(document.querySelectorAll('#map-picture text'), (number) => number.textContent),
-      kept: Array.from(document.querySelectorAll('#map-picture rect.kept'), (area) => area.getAttribute('aria-label')),
+      armies: Array.from(document.querySelectorAll('#map-picture rect.army'), (area) => area.getAttribute('aria-label')),
       tail: document.querySelector('#map-picture rect.tail')?.getAttribute('aria-label'),
       tabStops: Array.from(document.querySelectorAll('#map-picture rect, #map-picture path'), (part) => part.getAttribute('tabindex')).sort().join(''),
     }));
     assert.deepEqual(picture.numbers, ['1', '2', '3', '4', '5']);
-    assert.equal(picture.kept.length, 1);
-    assert.match(picture.kept[0], /^army 5, in the tail, copied as it stands/);
+    assert.equal(picture.armies.length, 5);
+    assert.match(picture.armies[4], /^army 5, in the tail, built in place: /);
     assert.ok(picture.tail.startsWith(`tail: offset ${shown.tail.start} `), picture.tail);
     assert.match(picture.tabStops, /^-1(?:-1)+0$/, 'one stop for Tab');
     const detail = () => tab.page.$eval('#map-detail', (element) => element.textContent);
@@ -1133,12 +1186,12 @@ describe('the map, the phone and the dark', () => {
     }
     await tab.page.keyboard.press('Tab');
     assert.equal(await tab.page.evaluate(() => document.getElementById('map-picture').contains(document.activeElement)), false, 'Tab leaves the map');
-    await tab.page.tap('#map-picture rect.kept');
-    assert.equal(await detail(), picture.kept[0]);
+    await (await tab.page.$$('#map-picture rect.army'))[4].tap();
+    assert.equal(await detail(), picture.armies[4]);
     const editors = await tab.page.$$eval('textarea', (boxes) =>
       boxes.map((box) => [box.spellcheck, box.getAttribute('autocapitalize'), box.getAttribute('autocorrect')].join()),
     );
-    assert.deepEqual(editors, Array(4).fill('false,off,off'));
+    assert.deepEqual(editors, Array(5).fill('false,off,off'));
     await tab.finish();
   });
 
