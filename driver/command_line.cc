@@ -202,7 +202,7 @@ constexpr Command kCommands[] = {
      {},
      kArmyOperand},
     {"build", kSaveOperand,
-     "write savegame.x from savegame.N and its first four army files",
+     "write savegame.x from savegame.N and its army files",
      kBuildOptions,
      [](const Request& request) {
        const Work work =
