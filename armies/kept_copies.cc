@@ -18,16 +18,17 @@ constexpr int kHighestKeptNumber = 999'999'999;
 
 }  // namespace
 
-std::optional<int> KeptCopyNumber(std::string_view found,
-                                  std::string_view name) {
-  if (found.size() < name.size() + kKeptSuffix.size() ||
-      !SameNameInAnyCase(found.substr(0, name.size()), name) ||
-      !SameNameInAnyCase(found.substr(found.size() - kKeptSuffix.size()),
-                         kKeptSuffix)) {
+std::optional<int> NumberBetween(std::string_view found,
+                                 std::string_view opening,
+                                 std::string_view closing) {
+  if (found.size() < opening.size() + closing.size() ||
+      !SameNameInAnyCase(found.substr(0, opening.size()), opening) ||
+      !SameNameInAnyCase(found.substr(found.size() - closing.size()),
+                         closing)) {
     return std::nullopt;
   }
   const std::string_view middle = found.substr(
-      name.size(), found.size() - name.size() - kKeptSuffix.size());
+      opening.size(), found.size() - opening.size() - closing.size());
   if (middle.empty()) return 1;
   const std::string_view digits = middle.substr(1);
   if (middle[0] != '.' || digits.empty() || digits.size() > kMostKeptDigits ||
@@ -41,6 +42,11 @@ std::optional<int> KeptCopyNumber(std::string_view found,
   }
   if (number < 2) return std::nullopt;
   return number;
+}
+
+std::optional<int> KeptCopyNumber(std::string_view found,
+                                  std::string_view name) {
+  return NumberBetween(found, name, kKeptSuffix);
 }
 
 namespace {

@@ -31,8 +31,15 @@ FileHandle WriteWholeCopy(FileHandle from, const ByteString& to,
 FileHandle WriteStandInCopy(FileHandle from, const ByteString& to,
                             const FileState& replaced);
 
-// The number of `found` as a kept copy of `name`, in any letter case: 1 for
-// NAME.bak, N for NAME.N.bak from 2 on; none for any other name.
+// The number that `found` holds between `opening` and `closing`, in any
+// letter case: 1 where nothing stands between them, N for "." and N from
+// 2 on, without leading zeros; none for any other name. Kept copies and
+// kept texts are numbered so.
+std::optional<int> NumberBetween(std::string_view found,
+                                 std::string_view opening,
+                                 std::string_view closing);
+// The number of `found` as a kept copy of `name`: 1 for NAME.bak, N for
+// NAME.N.bak.
 std::optional<int> KeptCopyNumber(std::string_view found,
                                   std::string_view name);
 

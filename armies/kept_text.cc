@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "armies/kept_copies.h"
 #include "armies/kept_text.h"
 
 namespace vortrane {
@@ -13,37 +14,12 @@ namespace {
 
 constexpr std::string_view kKeptInfix = ".edit";
 constexpr std::string_view kKeptSuffix = ".txt";
-// A kept text's number has at most so many digits, so that it fits an int;
-// the highest of them leaves no number for a next one.
-constexpr std::size_t kMostKeptDigits = 9;
+// The highest number of kMostKeptDigits leaves none for a next one.
 constexpr int kHighestKeptNumber = 999'999'999;
 
 std::optional<int> KeptTextNumber(std::string_view found,
-                                  std::string_view name) {
-  const std::size_t opening = name.size() + kKeptInfix.size();
-  if (found.size() < opening + kKeptSuffix.size() ||
-      !SameNameInAnyCase(found.substr(0, name.size()), name) ||
-      !SameNameInAnyCase(found.substr(name.size(), kKeptInfix.size()),
-                         kKeptInfix) ||
-      !SameNameInAnyCase(found.substr(found.size() - kKeptSuffix.size()),
-                         kKeptSuffix)) {
-    return std::nullopt;
-  }
-  const std::string_view middle =
-      found.substr(opening, found.size() - opening - kKeptSuffix.size());
-  if (middle.empty()) return 1;
-  const std::string_view digits = middle.substr(1);
-  if (middle[0] != '.' || digits.empty() || digits.size() > kMostKeptDigits ||
-      digits[0] == '0') {
-    return std::nullopt;
-  }
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  if (number < 2) return std::nullopt;
-  return number;
+                                  const ByteString& name) {
+  return NumberBetween(found, JoinText({name, kKeptInfix}), kKeptSuffix);
 }
 
 // Cut to the longest name, a kept text's name would name another file.
