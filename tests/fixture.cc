@@ -75,6 +75,31 @@ Files DirectoryContents() {
   return files;
 }
 
+Files TreeContents() {
+  Files files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    const std::string path =
+        entry.path().lexically_relative(".").generic_string();
+    if (entry.is_fifo()) {
+      files[path] = "|";
+    } else if (entry.is_symlink()) {
+      files[path] = "-> " + std::filesystem::read_symlink(entry).string() +
+                    ": " + ReadFile(path);
+    } else {
+      files[path] = entry.is_directory() ? "/" : ReadFile(path);
+    }
+  }
+  return files;
+}
+
+std::string ReplaceEvery(std::string text, const std::string& mark,
+                         const std::string& by) {
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+    text.replace(at, mark.size(), by);
+  }
+  return text;
+}
+
 void ReplaceDirectory(const Files& files) {
   for (const std::string& name : DirectoryNames()) std::remove(name.c_str());
   for (const auto& [name, bytes] : files) WriteFile(name, bytes);

@@ -42,6 +42,13 @@ using Files = std::map<std::string, std::string>;
 // The files of the current directory; a symbolic link as "-> ", where it
 // leads, ": " and the bytes there.
 Files DirectoryContents();
+// Every entry under the current directory, by its path from there: a
+// directory as "/", a FIFO as "|", a symbolic link as DirectoryContents
+// shows one.
+Files TreeContents();
+// `text` with every `mark` in it replaced by `by`.
+std::string ReplaceEvery(std::string text, const std::string& mark,
+                         const std::string& by);
 // Makes the current directory hold exactly `files`.
 void ReplaceDirectory(const Files& files);
 // Removes everything in the current directory, directories too.

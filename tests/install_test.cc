@@ -19,40 +19,14 @@ namespace vortrane {
 namespace {
 
 using Words = std::vector<std::string>;
-// Every file under the current directory with its bytes, by its path; a
-// directory as "/", a symbolic link as where it leads and its bytes.
-using Snapshot = std::map<std::string, std::string>;
+// Every file under the current directory with its bytes (TreeContents).
+using Snapshot = Files;
 
 // What a case expects a file to hold after the install.
 const std::string kOldSave = "<the savefile as it was>";
 const std::string kNewSave = "<savegame.x>";
 // Stands in a case's lines for the scratch directory's real path.
 const std::string kDirMark = "<dir>";
-
-Snapshot TakeSnapshot() {
-  Snapshot files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    const std::string path =
-        entry.path().lexically_relative(".").generic_string();
-    if (entry.is_fifo()) {
-      files[path] = "|";
-    } else if (entry.is_symlink()) {
-      files[path] = "-> " + std::filesystem::read_symlink(entry).string() +
-                    ": " + ReadFile(path);
-    } else {
-      files[path] = entry.is_directory() ? "/" : ReadFile(path);
-    }
-  }
-  return files;
-}
-
-std::string Replaced(std::string text, const std::string& mark,
-                     const std::string& by) {
-  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
-    text.replace(at, mark.size(), by);
-  }
-  return text;
-}
 
 std::vector<std::string> Armies() {
   return {ArmyData("Black Avengers\r\n"), ArmyData("Rijksguard\tx\r\n"),
@@ -224,28 +198,29 @@ TEST_P(InstallCommand, DoesWhatTheBuildDoesThenReplacesTheSavefileOrNothing) {
   }
   c.make();
   RunResult build = RunToolWith(build_words);
-  const Snapshot built = TakeSnapshot();
+  const Snapshot built = TreeContents();
   ClearDirectory();
   c.make();
-  const Snapshot before = TakeSnapshot();
+  const Snapshot before = TreeContents();
   const std::string old_save = before.count("savegame.3")
                                    ? ReadFile("savegame.3")
                                    : ReadFile("SAVEGAME.3");
   RunResult install = RunToolWith(install_words);
   EXPECT_EQ(install.exit_code, c.exit_code);
-  EXPECT_EQ(install.output, build.output + Replaced(c.lines, kDirMark, dir));
+  EXPECT_EQ(install.output,
+            build.output + ReplaceEvery(c.lines, kDirMark, dir));
   std::string build_errors = build.errors;
   if (c.build_fails_on_a_file) {
-    build_errors = Replaced(build_errors, "savegame.x is written",
-                            "savegame.3 is as it was");
+    build_errors = ReplaceEvery(build_errors, "savegame.x is written",
+                                "savegame.3 is as it was");
   }
   EXPECT_EQ(install.errors, build_errors + c.errors);
   Snapshot expected = built;
   for (const auto& [name, bytes] : c.changes) {
-    expected[name] = Replaced(Replaced(bytes, kOldSave, old_save), kNewSave,
-                              built.at("savegame.x"));
+    expected[name] = ReplaceEvery(ReplaceEvery(bytes, kOldSave, old_save),
+                                  kNewSave, built.at("savegame.x"));
   }
-  EXPECT_EQ(TakeSnapshot(), expected);
+  EXPECT_EQ(TreeContents(), expected);
 }
 
 const std::string kKeptAndPut =

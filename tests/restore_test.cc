@@ -21,9 +21,8 @@ namespace vortrane {
 namespace {
 
 using Words = std::vector<std::string>;
-// Every file under the current directory with its bytes, by its path; a
-// directory as "/", a symbolic link as where it leads and its bytes.
-using Snapshot = std::map<std::string, std::string>;
+// Every file under the current directory with its bytes (TreeContents).
+using Snapshot = Files;
 
 // Stands in a case's lines for the scratch directory's real path.
 const std::string kDirMark = "<dir>";
@@ -31,29 +30,6 @@ const std::string kDirMark = "<dir>";
 const std::string kSave = SaveWith("The present save", 300);
 const std::string kFirst = SaveWith("The first backup", 100);
 const std::string kSecond = SaveWith("The second backup", 200);
-
-Snapshot TakeSnapshot() {
-  Snapshot files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    const std::string path =
-        entry.path().lexically_relative(".").generic_string();
-    if (entry.is_symlink()) {
-      files[path] = "-> " + std::filesystem::read_symlink(entry).string() +
-                    ": " + ReadFile(path);
-    } else {
-      files[path] = entry.is_directory() ? "/" : ReadFile(path);
-    }
-  }
-  return files;
-}
-
-std::string Replaced(std::string text, const std::string& mark,
-                     const std::string& by) {
-  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
-    text.replace(at, mark.size(), by);
-  }
-  return text;
-}
 
 // A moment of the local time zone, as a file's time of last writing.
 std::filesystem::file_time_type LocalMoment(int year, int month, int day,
@@ -110,12 +86,12 @@ const std::string kListOfEveryKind =
 
 TEST_F(BackupList, ShowsEachBackupByItsNumberAndMarksTheOneOfTheSave) {
   BackupsOfEveryKind();
-  const Snapshot before = TakeSnapshot();
+  const Snapshot before = TreeContents();
   const RunResult run = RunToolWith({"restore", "3"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, kListOfEveryKind);
-  EXPECT_EQ(TakeSnapshot(), before);
+  EXPECT_EQ(TreeContents(), before);
 }
 
 // Without the savefile no backup holds its bytes.
@@ -152,7 +128,7 @@ TEST_F(BackupList, WithoutABackupIsOneLine) {
     EXPECT_EQ(run.exit_code, 1) << files.size();
     EXPECT_EQ(run.output, "") << files.size();
     EXPECT_EQ(run.errors, "savegame.3 has no backups.\n") << files.size();
-    EXPECT_EQ(TakeSnapshot(), Snapshot(files.begin(), files.end()));
+    EXPECT_EQ(TreeContents(), Snapshot(files.begin(), files.end()));
   }
 }
 
@@ -234,16 +210,16 @@ TEST_P(RestoreCommand, PutsTheBackupInPlaceOrChangesNothing) {
   const RestoreCase& c = GetParam();
   const std::string dir = std::filesystem::canonical(dir_).string();
   c.make();
-  const Snapshot before = TakeSnapshot();
+  const Snapshot before = TreeContents();
   const std::string list =
       c.lists ? RunToolWith({"restore", c.words[1]}).output : "";
   const RunResult run = RunToolWith(c.words);
   EXPECT_EQ(run.exit_code, c.exit_code);
-  EXPECT_EQ(run.output, list + Replaced(c.lines, kDirMark, dir));
+  EXPECT_EQ(run.output, list + ReplaceEvery(c.lines, kDirMark, dir));
   EXPECT_EQ(run.errors, c.errors);
   Snapshot expected = before;
   for (const auto& [name, bytes] : c.changes) expected[name] = bytes;
-  EXPECT_EQ(TakeSnapshot(), expected);
+  EXPECT_EQ(TreeContents(), expected);
 }
 
 std::vector<RestoreCase> RestoreCases() {
