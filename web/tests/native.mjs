@@ -8,7 +8,7 @@ import { join } from 'node:path';
 export const nativePath = process.env.VORTRANE_NATIVE;
 if (!nativePath) throw new Error('set VORTRANE_NATIVE to the native vortrane');
 if (!existsSync(nativePath)) {
-  throw new Error(`${nativePath} is not there: build the native program first (cmake -S . -B build && cmake --build build)`);
+  throw new Error(`${nativePath} is not there: cmake --build build-web builds it`);
 }
 
 export function regularFilesIn(dir) {
