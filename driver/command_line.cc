@@ -27,12 +27,13 @@ constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kBackupOperand = "K";
 constexpr std::string_view kArmyOperand = "K";
-constexpr CommandOperand kSaveNumber = {OperandKind::kSaveNumber};
-constexpr CommandOperand kSaveOperands[] = {kSaveNumber};
-constexpr CommandOperand kArmyOperands[] = {kSaveNumber,
+// N alone; N and the army K of that save; N and, optionally, its backup K.
+constexpr CommandOperand kSaveNumberOperand = {OperandKind::kSaveNumber};
+constexpr CommandOperand kSaveOperands[] = {kSaveNumberOperand};
+constexpr CommandOperand kArmyOperands[] = {kSaveNumberOperand,
                                             {OperandKind::kArmyNumber}};
 constexpr CommandOperand kBackupOperands[] = {
-    kSaveNumber, {OperandKind::kBackupNumber, true}};
+    kSaveNumberOperand, {OperandKind::kBackupNumber, true}};
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 constexpr std::string_view kNotASaveNumber =
