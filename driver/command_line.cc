@@ -27,6 +27,13 @@ constexpr std::string_view kTryHelp = "Try 'vortrane --help'.";
 constexpr std::string_view kSaveOperand = "N";
 constexpr std::string_view kBackupOperand = "K";
 constexpr std::string_view kArmyOperand = "K";
+// N alone; N and the army K of that save; N and, optionally, its backup K.
+constexpr CommandOperand kSaveNumberOperand = {OperandKind::kSaveNumber};
+constexpr CommandOperand kSaveOperands[] = {kSaveNumberOperand};
+constexpr CommandOperand kArmyOperands[] = {kSaveNumberOperand,
+                                            {OperandKind::kArmyNumber}};
+constexpr CommandOperand kBackupOperands[] = {
+    kSaveNumberOperand, {OperandKind::kBackupNumber, true}};
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kEmptyDirectoryWord = "--directory=";
 constexpr std::string_view kNotASaveNumber =
@@ -38,15 +45,6 @@ constexpr std::string_view kOutOfRange =
 
 constexpr char kValueSign = '=';
 constexpr std::string_view kValueShown = "[=WHEN]";
-
-// An option of one command, which stands after the command's name.
-struct CommandOption {
-  std::string_view flag;
-  std::string_view summary;
-  // For an option that takes a value behind an "=", the values it takes;
-  // the flag alone stands for the first.
-  std::span<const std::string_view> values = {};
-};
 
 constexpr CommandOption kForceOption = {
     "--force",
@@ -84,18 +82,16 @@ struct GivenOption {
 };
 struct Request {
   const Command* command = nullptr;
-  ByteString save_number;
-  // The word after N of a command that takes a second operand.
-  ByteString second_word;
+  // The operands as typed, in the order of the command's; one that may be
+  // left out may be missing.
+  std::vector<ByteString> operands;
   // The command's own options given, in the order typed.
   std::vector<GivenOption> command_options;
   ByteString directory;
   bool directory_given = false;
   // After a "--", no word is taken for an option.
   bool options_ended_before_operand = false;
-  // The command's optional operand after N, as typed, and the backup
-  // number it gives.
-  std::optional<ByteString> optional_operand;
+  // The backup number that a backup number operand gives.
   std::optional<int> backup_number;
 
   bool Given(const CommandOption& option) const {
@@ -116,8 +112,9 @@ struct Request {
 
 struct Command {
   std::string_view name;
-  // kSaveOperand where the command works on savegame.N, else empty.
-  std::string_view operand;
+  // In the order typed; a save number, where there is one, comes first,
+  // since the others are read as numbers of that save.
+  std::span<const CommandOperand> operands;
   std::string_view summary;
   std::span<const CommandOption> options;
   // Runs once the save, where there is one, is named.
@@ -125,13 +122,27 @@ struct Command {
   // Where the command's exit codes mean more than success and failure, its
   // code for trouble; 0 leaves the tool's.
   int trouble_exit_code = 0;
-  // An operand after N that may be left out, shown in brackets; only
-  // restore's K, a backup number.
-  std::string_view optional_operand = {};
-  // kArmyOperand where the command takes an army of savegame.N behind N,
-  // else empty.
-  std::string_view second_operand = {};
 };
+
+// The word typed for the command's operand of `kind`. REQUIRES: given.
+const ByteString& OperandWord(const Request& request, OperandKind kind) {
+  std::size_t i = 0;
+  while (request.command->operands[i].kind != kind) ++i;
+  return request.operands[i];
+}
+
+// How the help and the usage errors name an operand.
+constexpr std::string_view OperandName(OperandKind kind) {
+  switch (kind) {
+    case OperandKind::kSaveNumber:
+      return kSaveOperand;
+    case OperandKind::kArmyNumber:
+      return kArmyOperand;
+    case OperandKind::kBackupNumber:
+      return kBackupOperand;
+  }
+  return {};
+}
 
 // Colour as git gives it: on a terminal that shows colours, unless NO_COLOR
 // is set and not empty; or always, or never.
@@ -181,35 +192,31 @@ void RunEdit(const Request& request) {
     EndProgram(kUsageExitCode);
   }
   RunOnSave([&request] {
-    ChooseArmyToEdit(request.second_word);
+    ChooseArmyToEdit(OperandWord(request, OperandKind::kArmyNumber));
     return Work::kEdit;
   });
 }
 
 constexpr Command kCommands[] = {
     {"extract",
-     kSaveOperand,
+     kSaveOperands,
      "write every army record of savegame.N to its army file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kExtract; }); }},
     {"edit",
-     kSaveOperand,
+     kArmyOperands,
      "open army K of savegame.N in your editor, and take it back once it "
      "passes the checks of a build",
      {},
-     RunEdit,
-     0,
-     {},
-     kArmyOperand},
-    {"build", kSaveOperand,
-     "write savegame.x from savegame.N and its army files",
-     kBuildOptions,
+     RunEdit},
+    {"build", kSaveOperands,
+     "write savegame.x from savegame.N and its army files", kBuildOptions,
      [](const Request& request) {
        const Work work =
            request.Given(kForceOption) ? Work::kForcedBuild : Work::kBuild;
        RunOnSave([work] { return work; });
      }},
-    {"install", kSaveOperand,
+    {"install", kSaveOperands,
      "build N, then keep savegame.N as a backup and put savegame.x in its "
      "place",
      kInstallOptions,
@@ -220,11 +227,11 @@ constexpr Command kCommands[] = {
        RunOnSave([work] { return work; });
      }},
     {"check",
-     kSaveOperand,
+     kSaveOperands,
      "check all that build N checks, and change no file",
      {},
      [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
-    {"diff", kSaveOperand,
+    {"diff", kSaveOperands,
      "show how the army files differ from their armies in savegame.N",
      kDiffOptions,
      [](const Request& request) {
@@ -232,7 +239,7 @@ constexpr Command kCommands[] = {
        RunOnSave([] { return Work::kDiff; });
      },
      kDiffTroubleExitCode},
-    {"show", kSaveOperand,
+    {"show", kSaveOperands,
      "show where the records of savegame.N lie, and write nothing",
      kJsonOptions,
      [](const Request& request) {
@@ -240,7 +247,9 @@ constexpr Command kCommands[] = {
            request.Given(kJsonOption) ? Work::kShowJson : Work::kShow;
        RunOnSave([work] { return work; });
      }},
-    {"list", "", "list the savefiles with their mission names and money",
+    {"list",
+     {},
+     "list the savefiles with their mission names and money",
      kJsonOptions,
      [](const Request& request) {
        request.Given(kJsonOption) ? WriteCatalogueJson()
@@ -248,12 +257,10 @@ constexpr Command kCommands[] = {
        EndProgram(0);
      }},
     {"restore",
-     kSaveOperand,
+     kBackupOperands,
      "list the backups of savegame.N, or put backup K in its place",
      {},
-     [](const Request& request) { RunRestore(request.backup_number); },
-     0,
-     kBackupOperand},
+     [](const Request& request) { RunRestore(request.backup_number); }},
 };
 
 struct Option {
@@ -279,12 +286,11 @@ ByteString OptionShown(const CommandOption& option) {
 // A command with its operands as the help shows it: "edit N K",
 // "restore N [K]".
 ByteString CommandShown(const Command& command) {
-  ByteString shown = JoinText({command.name, " ", command.operand});
-  if (!command.second_operand.empty()) {
-    shown = JoinText({shown, " ", command.second_operand});
-  }
-  if (!command.optional_operand.empty()) {
-    shown = JoinText({shown, " [", command.optional_operand, "]"});
+  ByteString shown(command.name);
+  for (const CommandOperand& operand : command.operands) {
+    const std::string_view name = OperandName(operand.kind);
+    shown = operand.optional ? JoinText({shown, " [", name, "]"})
+                             : JoinText({shown, " ", name});
   }
   return shown;
 }
@@ -374,14 +380,8 @@ std::string_view FlagOf(std::string_view word) {
 }
 
 bool IsToolOption(std::string_view flag) {
-  for (const Option& option : kOptions) {
-    for (std::string_view flags = option.flags; !flags.empty();) {
-      const std::size_t comma = flags.find(',');
-      if (flags.substr(0, comma) == flag) return true;
-      flags = comma == flags.npos ? "" : flags.substr(comma + 1);
-    }
-  }
-  return false;
+  const std::vector<std::string_view> flags = ToolOptionFlags();
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
 // The commands that take `flag`, named as a line names them: "build",
@@ -491,8 +491,7 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   if (request.command->trouble_exit_code != 0) {
     SetTroubleExitCode(request.command->trouble_exit_code);
   }
-  bool operand_taken = request.command->operand.empty();
-  bool second_taken = request.command->second_operand.empty();
+  const std::span<const CommandOperand> operands = request.command->operands;
   bool help_asked = false;
   for (++next; next < words.size(); ++next) {
     const std::string& word = words[next];
@@ -503,16 +502,11 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
     } else if (!options_ended && NamesAnOption(word)) {
       request.command_options.push_back(
           TakeCommandOption(*request.command, word));
-    } else if (!operand_taken) {
-      request.save_number = word;
-      request.options_ended_before_operand = options_ended;
-      operand_taken = true;
-    } else if (!second_taken) {
-      request.second_word = word;
-      second_taken = true;
-    } else if (!request.command->optional_operand.empty() &&
-               !request.optional_operand) {
-      request.optional_operand = word;
+    } else if (request.operands.size() < operands.size()) {
+      if (request.operands.empty()) {
+        request.options_ended_before_operand = options_ended;
+      }
+      request.operands.push_back(word);
     } else {
       FailOnExtraWord(word, options_ended, request.command);
     }
@@ -520,11 +514,9 @@ void TakeCommandWords(const std::vector<std::string>& words, Request& request) {
   // After the command too, the help comes only once every word has fitted;
   // N may be left out.
   if (help_asked) WriteHelp();
-  if (!operand_taken) {
-    FailOnUsage(JoinText({request.command->operand, " is required"}));
-  }
-  if (!second_taken) {
-    FailOnUsage(JoinText({request.command->second_operand, " is required"}));
+  const std::size_t given = request.operands.size();
+  if (given < operands.size() && !operands[given].optional) {
+    FailOnUsage(JoinText({OperandName(operands[given].kind), " is required"}));
   }
 }
 
@@ -624,7 +616,7 @@ std::string Quoted(std::string_view word, std::string_view problem) {
 // N is the whole word, trimmed as the dialogue trims its answer; where
 // it cannot name a savefile, the line says why.
 void NameSaveOfCommand(const Request& request) {
-  const std::string_view word = request.save_number;
+  const std::string_view word = OperandWord(request, OperandKind::kSaveNumber);
   const ByteString number = TrimBlanks(word);
   switch (SaveNumberFormOf(number)) {
     case SaveNumberForm::kMalformed:
@@ -661,23 +653,57 @@ int BackupNumberOf(std::string_view word) {
 
 // K's form, before the save is scanned for the armies it holds; the whole
 // word counts, trimmed as N is.
-void CheckArmyWord(const Request& request) {
-  const ByteString digits = TrimBlanks(request.second_word);
+void CheckArmyWord(std::string_view word) {
+  const ByteString digits = TrimBlanks(word);
   if (digits.empty() || digits.find_first_not_of("0123456789") != digits.npos) {
-    FailOnUsage(Quoted(request.second_word, kNotAnArmyNumber));
+    FailOnUsage(Quoted(word, kNotAnArmyNumber));
+  }
+}
+
+// Each operand in the order typed, so that the save is named before a
+// number of that save is judged.
+void CheckOperands(Request& request) {
+  for (std::size_t i = 0; i < request.operands.size(); ++i) {
+    switch (request.command->operands[i].kind) {
+      case OperandKind::kSaveNumber:
+        NameSaveOfCommand(request);
+        break;
+      case OperandKind::kArmyNumber:
+        CheckArmyWord(request.operands[i]);
+        break;
+      case OperandKind::kBackupNumber:
+        request.backup_number = BackupNumberOf(request.operands[i]);
+        break;
+    }
   }
 }
 
 }  // namespace
 
+std::vector<CommandOutline> CommandOutlines() {
+  std::vector<CommandOutline> outlines;
+  for (const Command& command : kCommands) {
+    outlines.push_back({command.name, command.options, command.operands});
+  }
+  return outlines;
+}
+
+std::vector<std::string_view> ToolOptionFlags() {
+  std::vector<std::string_view> flags;
+  for (const Option& option : kOptions) {
+    for (std::string_view rest = option.flags; !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      flags.push_back(rest.substr(0, comma));
+      rest = comma == rest.npos ? "" : rest.substr(comma + 1);
+    }
+  }
+  return flags;
+}
+
 void RunCommandLine(const std::vector<ByteString>& words) {
   UseCommandLineConsole();
   Request request = Parse(words);
-  if (!request.command->operand.empty()) NameSaveOfCommand(request);
-  if (request.optional_operand) {
-    request.backup_number = BackupNumberOf(*request.optional_operand);
-  }
-  if (!request.command->second_operand.empty()) CheckArmyWord(request);
+  CheckOperands(request);
   if (request.directory_given) EnterDirectory(request.directory);
   request.command->run(request);
   EndProgram(0);

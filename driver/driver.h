@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,36 @@ extern std::uint8_t EditedArmy;
 // Runs the command the words of the command line give, after the program's
 // name, and ends the program; never returns. REQUIRES: `words` not empty.
 [[noreturn]] void RunCommandLine(const std::vector<ByteString>& words);
+
+// --- The commands of the command line -------------------------------------
+
+// The command line's one table of its commands, which its parsing and its
+// help follow; the manual's synopsis and the bash completion name the same
+// commands by hand, and are held to it.
+enum class OperandKind { kSaveNumber, kArmyNumber, kBackupNumber };
+struct CommandOperand {
+  OperandKind kind;
+  // Shown in brackets; only the last operands may be left out.
+  bool optional = false;
+};
+// An option of one command, which stands after the command's name.
+struct CommandOption {
+  std::string_view flag;
+  std::string_view summary;
+  // For an option that takes a value behind an "=", the values it takes;
+  // the flag alone stands for the first.
+  std::span<const std::string_view> values = {};
+};
+struct CommandOutline {
+  std::string_view name;
+  std::span<const CommandOption> options;
+  std::span<const CommandOperand> operands;
+};
+// The commands in the order of the help.
+std::vector<CommandOutline> CommandOutlines();
+// The flags of the tool's own options, which stand before the command:
+// "-C", "--directory", ...
+std::vector<std::string_view> ToolOptionFlags();
 
 // --- The run on one savefile ----------------------------------------------
 

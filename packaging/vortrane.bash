@@ -1,9 +1,57 @@
 # Bash completion for vortrane: its options and commands, each command's
-# own options and the values of diff's --color, and after a command that
-# takes a save number, the save numbers of the savefiles in the directory
-# it will work in (the one given with -C, where there is one); after
-# restore N, the numbers of the backups of savegame.N there; after
-# edit N, the army numbers of savegame.N.
+# own options and the values of those that take one, and each operand by
+# its kind: the save numbers of the savefiles in the directory the command
+# will work in (the one given with -C, where there is one), and behind one,
+# the numbers of the backups or the armies of that save there.
+
+# The commands as the program's table gives them, in its order, one a row:
+# the name, the command's own options, then after the ":" its operands in
+# the order typed, each a save, army or backup number, a "?" behind one
+# that may be left out. An option that takes a value lists the values
+# behind an "=".
+_vortrane_commands=(
+  "extract                           : save"
+  "edit                              : save army"
+  "build   --force                   : save"
+  "install --force                   : save"
+  "check                             : save"
+  "diff    --color=always,auto,never : save"
+  "show    --json                    : save"
+  "list    --json                    :"
+  "restore                           : save backup?"
+)
+# The tool's own options, which stand before the command.
+_vortrane_tool_options=(-C --directory -h --help --version)
+
+# The row of command $1, into the caller's arrays options and operands;
+# fails, with both left as they are, for a word that names no command.
+_vortrane_command() {
+  local row rest
+  for row in "${_vortrane_commands[@]}"; do
+    [[ ${row%% *} == "$1" ]] || continue
+    rest=${row#"$1"}
+    IFS=' ' read -ra options <<<"${rest%%:*}"
+    IFS=' ' read -ra operands <<<"${rest#*:}"
+    return 0
+  done
+  return 1
+}
+
+# Whether option $1 takes a value in any command's row.
+_vortrane_takes_value() {
+  local IFS=' '
+  [[ " ${_vortrane_commands[*]} " == *" $1="* ]]
+}
+
+# The values that option $1 takes among the caller's options, one a line.
+_vortrane_values() {
+  local option values
+  for option in "${options[@]}"; do
+    [[ $option == "$1="* ]] || continue
+    IFS=, read -ra values <<<"${option#*=}"
+    printf '%s\n' "${values[@]}"
+  done
+}
 
 # The save numbers of the savefiles in directory $1, in any letter case:
 # only names whose ending is a save number's form, so that savegame.x and
@@ -95,7 +143,8 @@ _vortrane_matching() {
 _vortrane() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local dir=. command="" operand="" second="" i word
+  local dir=. command="" i word
+  local -a options=() operands=() typed=()
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
@@ -107,72 +156,67 @@ _vortrane() {
         ;;
       --directory=*) _vortrane_dequote "${word#--directory=}" dir ;;
       # --color=WHEN, split the same way.
-      --color) [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i += 2)) ;;
-      -*) ;;
+      -*)
+        _vortrane_takes_value "$word" && [[ ${COMP_WORDS[i + 1]} == "=" ]] &&
+          ((i += 2))
+        ;;
       *)
         if [[ -z $command ]]; then
           command=$word
-        elif [[ -z $operand ]]; then
-          operand=$word
+          _vortrane_command "$command"
         else
-          second=$word
+          typed+=("$word")
         fi
         ;;
     esac
   done
 
-  local IFS=$'\n' typed
-  _vortrane_dequote "$cur" typed
+  local IFS=$'\n' current
+  _vortrane_dequote "$cur" current
   COMPREPLY=()
   if [[ $prev == -C || $prev == --directory ||
         ($prev == "=" && ${COMP_WORDS[COMP_CWORD - 2]} == --directory) ]]; then
     # As file names: quoted by readline, a slash behind each and no space,
     # so that one can go on into the directory.
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$typed"))
+    COMPREPLY=($(compgen -d -- "$current"))
     return
   fi
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      _vortrane_matching "$typed" < <(printf '%s\n' -C --directory -h --help --version)
+      _vortrane_matching "$current" < <(printf '%s\n' "${_vortrane_tool_options[@]}")
     else
-      _vortrane_matching "$typed" < <(printf '%s\n' extract edit build install check diff show list restore)
+      _vortrane_matching "$current" < <(printf '%s\n' "${_vortrane_commands[@]%% *}")
     fi
     return
   fi
-  if [[ $command == diff && $prev == "=" &&
-        ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
-    _vortrane_matching "$typed" < <(printf '%s\n' auto always never)
+  local -a values=()
+  if [[ $prev == "=" ]]; then
+    mapfile -t values < <(_vortrane_values "${COMP_WORDS[COMP_CWORD - 2]}")
+  fi
+  if ((${#values[@]} > 0)); then
+    _vortrane_matching "$current" < <(printf '%s\n' "${values[@]}")
     return
   fi
   # A command's own options; "-" alone may begin a save number such as -1.
   if [[ $cur == --* ]]; then
-    case $command in
-      build | install) _vortrane_matching "$typed" < <(printf '%s\n' --force) ;;
-      show | list) _vortrane_matching "$typed" < <(printf '%s\n' --json) ;;
-      diff) _vortrane_matching "$typed" < <(printf '%s\n' --color) ;;
-    esac
+    _vortrane_matching "$current" < <(printf '%s\n' "${options[@]%%=*}")
     return
   fi
-  case $command in
-    extract | build | install | check | diff | show | restore)
-      if [[ -z $operand ]]; then
-        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
-      elif [[ $command == restore && -z $second ]]; then
-        local number
-        _vortrane_dequote "$operand" number
-        _vortrane_matching "$typed" < <(_vortrane_backup_numbers "$dir" "$number")
-      fi
+  local next=${#typed[@]} number="" program
+  ((next < ${#operands[@]})) || return
+  # An army or backup number is one of the save typed before it.
+  if ((next > 0)); then
+    _vortrane_dequote "${typed[0]}" number
+  fi
+  case ${operands[next]%\?} in
+    save) _vortrane_matching "$current" < <(_vortrane_save_numbers "$dir") ;;
+    backup)
+      _vortrane_matching "$current" < <(_vortrane_backup_numbers "$dir" "$number")
       ;;
-    edit)
-      if [[ -z $operand ]]; then
-        _vortrane_matching "$typed" < <(_vortrane_save_numbers "$dir")
-      elif [[ -z $second ]]; then
-        local program number
-        _vortrane_dequote "${COMP_WORDS[0]}" program
-        _vortrane_dequote "$operand" number
-        _vortrane_matching "$typed" < <(_vortrane_army_numbers "$dir" "$number" "$program")
-      fi
+    army)
+      _vortrane_dequote "${COMP_WORDS[0]}" program
+      _vortrane_matching "$current" < <(_vortrane_army_numbers "$dir" "$number" "$program")
       ;;
   esac
 }

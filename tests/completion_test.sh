@@ -2,7 +2,8 @@
 # The bash completion, word by word: commands, options, directories after
 # -C, the save numbers of the directory the command will work in, and the
 # backup numbers of a save after restore, and army numbers after edit N.
-# Where the program is given, its help's commands are those completed.
+# Where the program is given, its help's commands and each command's
+# options are those completed.
 # Usage: completion_test.sh COMPLETION_FILE [VORTRANE]
 set -u
 completion_file=$(realpath "$1")
@@ -58,6 +59,14 @@ if [[ -n $program ]]; then
   commands=$("$program" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' |
     LC_ALL=C sort | paste -sd' ')
   expect "$commands" vortrane ""
+  # Each command's own options, as the help lists them under it.
+  while read -r command options; do
+    options=$(tr ' ' '\n' <<<"$options" | LC_ALL=C sort | paste -sd' ')
+    expect "$options" vortrane "$command" --
+  done < <("$program" --help | awk '
+    /^  [a-z]/ { if (name) print name, flags; name = $1; flags = ""; next }
+    /^    -/ { flag = $1; sub(/\[.*/, "", flag); flags = flags " " flag; next }
+    name { print name, flags; exit }')
 fi
 expect "check" vortrane ch
 expect "edit extract" vortrane e
