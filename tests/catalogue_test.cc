@@ -140,6 +140,24 @@ TEST_F(CatalogueTest, BackupsOfAnInstallAreListedBesideTheirSave) {
                              "        50\n\n");
 }
 
+// A player in the wrong directory is told so; a script finds no row in
+// either form, and the document is an empty array alone.
+TEST_F(CatalogueTest, ListWithoutASavefileSaysSoAndSucceeds) {
+  WriteFile("army3-1.txt", "[MERCA");
+  WriteFile("savegame", "no extension");
+  RunResult list = RunToolWith({"list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.output, "");
+  EXPECT_EQ(list.errors,
+            "vortrane: no savefile (savegame.N) in this directory; run it "
+            "where the game keeps its saves, or give -C with that "
+            "directory.\n");
+  RunResult json = RunToolWith({"list", "--json"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json.output, "[]\n");
+  EXPECT_EQ(json.errors, "");
+}
+
 TEST(CatalogueOrder, NamesSortAsAPersonReadsThem) {
   struct Case {
     const char* before;

@@ -186,6 +186,64 @@ std::string ManyTagSave() {
   return save + "M";
 }
 
+std::vector<std::string> SceneArmies() {
+  return {ArmyData("Black Avengers\r\n"), ArmyData("Rijksguard\tx"),
+          ArmyData("third"), ArmyData("fourth")};
+}
+
+void WriteArmyFiles(const std::string& prefix,
+                    const std::vector<std::string>& armies) {
+  for (std::size_t i = 0; i < armies.size(); ++i) {
+    WriteFile("army" + prefix + std::to_string(i + 1) + ".txt", armies[i]);
+  }
+}
+
+void FourArmySave() {
+  WriteFile("savegame.3",
+            ArrangedSave(std::string(300, 'h'), SceneArmies(), "tail"));
+}
+
+void FourArmySaveEdited() {
+  FourArmySave();
+  std::vector<std::string> edited = SceneArmies();
+  edited[0] += "one more line\r\n";
+  edited[2] = ArmyData("x");
+  WriteArmyFiles("3-", edited);
+  WriteFile("savegame.x", "an older build");
+}
+
+void EditorDamagedArmyFiles() {
+  FourArmySave();
+  std::vector<std::string> damaged = SceneArmies();
+  damaged[0] = ArmyData("Black Avengers\n");
+  damaged[1] = ArmyData("Rijksguard  x");
+  WriteArmyFiles("3-", damaged);
+}
+
+void SixArmySaveAsExtracted() {
+  std::vector<std::string> armies = SceneArmies();
+  armies.push_back(ArmyData("fifth"));
+  armies.push_back(ArmyData("sixth"));
+  WriteFile("savegame.3", ArrangedSave("head", armies, "t"));
+  WriteArmyFiles("3-", armies);
+}
+
+void ThreeArmySave() {
+  std::vector<std::string> armies = SceneArmies();
+  armies.pop_back();
+  WriteFile("savegame.3", ArrangedSave("head", armies, "t"));
+  WriteArmyFiles("3-", armies);
+}
+
+void MissingArmyFile() {
+  FourArmySave();
+  WriteArmyFiles("3-", {ArmyData("one"), ArmyData("two"), ArmyData("three")});
+}
+
+void SaveNumberedTwelve() {
+  WriteFile("savegame.12", ArrangedSave("h", SceneArmies(), "t"));
+}
+
 // Child processes are made by fork on POSIX; fixture_windows.cc has the
 // Windows forms.
 #ifndef _WIN32

@@ -89,6 +89,33 @@ std::string MixedTagSave();
 // 33 armies one right behind the other, more tags than the index keeps.
 std::string ManyTagSave();
 
+// The files a command-line case starts from, by the name the case gets.
+struct Scene {
+  const char* name;
+  void (*make)();
+};
+// Four armies, the first ending a line with CR LF and the second holding a
+// tab: what an editor changes unasked.
+std::vector<std::string> SceneArmies();
+// Writes army<prefix>1.txt, army<prefix>2.txt, ... with the given bytes.
+void WriteArmyFiles(const std::string& prefix,
+                    const std::vector<std::string>& armies);
+// savegame.3 of the scene's armies behind a head of 300 bytes.
+void FourArmySave();
+// FourArmySave with its army files edited and an older savegame.x beside.
+void FourArmySaveEdited();
+// FourArmySave with army files an editor has been at: CR LF made LF, tabs
+// expanded to blanks.
+void EditorDamagedArmyFiles();
+// A savefile of six armies and their army files as extracted.
+void SixArmySaveAsExtracted();
+// A savefile of three armies and their army files, which no build takes.
+void ThreeArmySave();
+// FourArmySave with only three army files.
+void MissingArmyFile();
+// savegame.12 of the scene's armies.
+void SaveNumberedTwelve();
+
 struct RunResult {
   int exit_code = -1;
   std::string output;

@@ -37,16 +37,10 @@ std::string Save(const std::vector<std::string>& armies = Armies()) {
   return ArrangedSave(std::string(300, 'h'), armies, "tail");
 }
 
-void WriteArmyFiles(const std::vector<std::string>& armies) {
-  for (std::size_t i = 0; i < armies.size(); ++i) {
-    WriteFile("army3-" + std::to_string(i + 1) + ".txt", armies[i]);
-  }
-}
-
 void WriteEditedArmyFiles() {
   std::vector<std::string> edited = Armies();
   edited[0] = ArmyData("Black Avengers, 40 men\r\n");
-  WriteArmyFiles(edited);
+  WriteArmyFiles("3-", edited);
 }
 
 void Edited() {
@@ -57,7 +51,7 @@ void Edited() {
 
 void AsExtracted() {
   WriteFile("savegame.3", Save());
-  WriteArmyFiles(Armies());
+  WriteArmyFiles("3-", Armies());
 }
 
 void OverOlderBackups() {
@@ -83,7 +77,7 @@ void EditorDamage() {
   WriteFile("savegame.3", Save());
   std::vector<std::string> damaged = Armies();
   damaged[1] = ArmyData("Rijksguard  x\r\n");
-  WriteArmyFiles(damaged);
+  WriteArmyFiles("3-", damaged);
 }
 
 // Two bytes between armies 1 and 2 that belong to no army.
@@ -100,7 +94,7 @@ void ThreeArmies() {
   std::vector<std::string> armies = Armies();
   armies.pop_back();
   WriteFile("savegame.3", Save(armies));
-  WriteArmyFiles(armies);
+  WriteArmyFiles("3-", armies);
 }
 
 void UpperCaseSavefile() {
