@@ -15,8 +15,9 @@ namespace vortrane {
 constexpr std::string_view kSaveChangedClause =
     "the files written before are from its earlier state. Run it again";
 
-// The file a save put in place replaces, as the player knows it: the
-// savefile's name, or the file its symbolic link leads to.
+// How a line names the file that a replace writes over: the savefile's
+// name, or where that is a symbolic link, its target followed by the link,
+// as the replace goes through the link to its target.
 ByteString ReplacedFile(const InputPlace& place);
 // Ends the run, replacing nothing, where the savefile's file has other
 // names (hard links): those would keep naming the old save.
