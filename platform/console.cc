@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

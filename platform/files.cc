@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -15,7 +15,8 @@
 #include <new>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/testing.h"
 
 namespace vortrane {
 namespace {

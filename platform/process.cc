@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

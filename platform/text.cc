@@ -3,8 +3,9 @@
 // texts of a save for a document.
 #include <cstdint>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/signals_held.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

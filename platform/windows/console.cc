@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/windows/wide.h"
 
 namespace vortrane {
