@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

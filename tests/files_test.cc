@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {
