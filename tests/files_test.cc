@@ -4,6 +4,8 @@
 // that fails before or after its rename, the temporary files that runs
 // killed before leave, copies between files, and the end of a run caught
 // by a harness.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/fixture.h"

@@ -1,5 +1,7 @@
 // The console on POSIX: standard output and standard input, and the key
 // read raw at a terminal.
+#include "platform/console.h"
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/internal.h"
 #include "platform/posix/signals_held.h"
 #include "platform/process.h"

@@ -2,13 +2,14 @@
 // that every code page 437 glyph shows whatever code page the window uses,
 // colours are the window's own, and a key is one key-down event. Piped, the
 // bytes are those of the POSIX side but for CR LF line ends.
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/internal.h"
 #include "platform/windows/wide.h"
 
