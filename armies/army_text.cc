@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "armies/build.h"
+#include "platform/console.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -14,6 +14,8 @@
 
 #include "armies/armies.h"
 #include "armies/origin.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -12,6 +12,8 @@
 
 #include "armies/build.h"
 #include "armies/unified_diff.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -13,6 +13,10 @@
 #include "armies/editor_text.h"
 #include "armies/kept_copies.h"
 #include "armies/kept_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

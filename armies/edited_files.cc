@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "armies/build.h"
+#include "platform/files.h"
 
 namespace vortrane {
 namespace {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 
 #include "armies/editor_text.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

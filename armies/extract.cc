@@ -11,6 +11,10 @@
 
 #include "armies/build.h"
 #include "armies/kept_copies.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

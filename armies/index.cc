@@ -4,6 +4,9 @@
 #include <string>
 
 #include "armies/armies.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

@@ -13,6 +13,11 @@
 
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
 namespace vortrane {
 namespace {
 

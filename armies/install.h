@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "armies/kept_copies.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace vortrane {
 namespace {
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "armies/armies.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

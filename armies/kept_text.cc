@@ -8,6 +8,8 @@
 
 #include "armies/kept_copies.h"
 #include "armies/kept_text.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

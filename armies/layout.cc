@@ -12,6 +12,8 @@
 #include <string>
 
 #include "armies/build.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

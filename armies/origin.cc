@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "armies/kept_copies.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

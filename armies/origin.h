@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "armies/armies.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "armies/build.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

@@ -18,6 +18,10 @@
 #include <string>
 
 #include "armies/rebuilt_save.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "armies/build.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "armies/install.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

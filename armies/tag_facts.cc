@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "armies/armies.h"
+#include "platform/files.h"
 
 namespace vortrane {
 

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "armies/rebuilt_save.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "armies/armies.h"
+#include "platform/files.h"
 
 namespace vortrane {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "armies/armies.h"
 #include "bench/bench.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane::bench {

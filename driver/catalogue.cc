@@ -10,6 +10,9 @@
 #include "armies/armies.h"
 #include "driver/driver.h"
 #include "driver/facts.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -11,6 +11,9 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

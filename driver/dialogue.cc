@@ -1,6 +1,8 @@
 // The dialogue: the opening screen, the save prompt and the mode prompt
 // around the run on the chosen savefile.
 #include "driver/driver.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace vortrane {
 namespace {

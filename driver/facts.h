@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "armies/armies.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -7,6 +7,8 @@
 
 #include "driver/driver.h"
 #include "driver/facts.h"
+#include "platform/console.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -2,6 +2,8 @@
 // builds a new savefile from them. Without a word on its command line it
 // runs its dialogue; with one, the command it names.
 #include "driver/driver.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 int main(int argc, char** argv) {
   vortrane::PrepareProcess();

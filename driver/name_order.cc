@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "platform/files.h"
 
 namespace vortrane {
 namespace {

@@ -5,6 +5,11 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

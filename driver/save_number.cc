@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "driver/driver.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -24,7 +24,10 @@
 #include "driver/driver.h"
 #include "fuzz/inputs.h"
 #include "fuzz/scratch.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

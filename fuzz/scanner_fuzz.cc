@@ -8,6 +8,7 @@
 
 #include "fuzz/inputs.h"
 #include "fuzz/scratch.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

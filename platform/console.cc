@@ -2,12 +2,15 @@
 // 437 form of every byte written, the lines of text files in colour, and
 // typed lines put together a byte at a time so that nothing typed ahead is
 // taken from a later prompt.
+#include "platform/console.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -3,7 +3,7 @@
 // every platform's file layer, so that the same operation fails the same
 // way on each.
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace vortrane {
 namespace {

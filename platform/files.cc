@@ -2,12 +2,16 @@
 // an unusable file or a link it cannot follow, the read that must deliver
 // every byte asked for, a copy between files through a buffer, the names
 // of temporary files, and the note of the outputs a run has committed.
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

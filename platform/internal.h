@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

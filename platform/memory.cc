@@ -8,6 +8,8 @@
 // needs memory of its own to be thrown, and where there is none the
 // process aborts. The nothrow forms deliver nothing instead, and the
 // operators delete give the memory back to the heap it came from.
+#include "platform/memory.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 #include <new>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace vortrane {
 namespace {

@@ -3,11 +3,15 @@
 // harness that runs the program's procedures many times, ProgramEnded is
 // thrown. The end for lack of memory does the same without taking memory;
 // and the exit codes of trouble, and the environment.
+#include "platform/process.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

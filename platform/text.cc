@@ -1,10 +1,12 @@
 // Byte strings, names compared in any letter case, and the code page 437
 // table through which every console text passes, and which decodes the
 // texts of a save for a document.
+#include "platform/text.h"
+
 #include <cstdint>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 
 namespace vortrane {
 

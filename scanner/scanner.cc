@@ -8,6 +8,12 @@
 
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
 namespace vortrane {
 
 ByteString ScanInputName;

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

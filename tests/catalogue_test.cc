@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

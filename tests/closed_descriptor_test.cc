@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/process.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

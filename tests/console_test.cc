@@ -1,10 +1,11 @@
 // The console when it is not a terminal: the code page 437 table, field
 // widths, and how lines and keys are read from piped input.
-#include <string>
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include <string>
+
 #include "tests/fixture.h"
 
 namespace vortrane {

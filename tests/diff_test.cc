@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

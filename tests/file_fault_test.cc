@@ -20,7 +20,9 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

@@ -4,6 +4,8 @@
 // that fails before or after its rename, the temporary files that runs
 // killed before leave, copies between files, and the end of a run caught
 // by a harness.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

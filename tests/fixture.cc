@@ -19,7 +19,10 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 
 namespace vortrane {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

@@ -13,7 +13,11 @@
 
 #include "armies/armies.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

@@ -5,7 +5,7 @@
 // fails instead of ending the tests.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   vortrane::PrepareProcess();

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 #include "tests/fixture.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "armies/armies.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

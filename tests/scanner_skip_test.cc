@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
 #include "tests/fixture.h"
 

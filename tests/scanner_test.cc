@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/testing.h"
 #include "scanner/scanner.h"
 #include "tests/fixture.h"
 

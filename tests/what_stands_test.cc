@@ -6,6 +6,7 @@
 #include <string>
 
 #include "armies/armies.h"
+#include "platform/files.h"
 #include "tests/fixture.h"
 
 namespace vortrane {

@@ -1,5 +1,7 @@
 // The console on POSIX: standard output and standard input, and the key
 // read raw at a terminal.
+#include "platform/console.h"
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,8 +14,9 @@
 #include <string_view>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/signals_held.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

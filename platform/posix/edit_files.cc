@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

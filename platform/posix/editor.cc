@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

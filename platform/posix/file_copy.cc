@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/disk_writes.h"
 #include "platform/posix/files.h"
 

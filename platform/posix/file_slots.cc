@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/disk_writes.h"
 #include "platform/posix/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

@@ -17,8 +17,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

@@ -8,9 +8,10 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/files.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

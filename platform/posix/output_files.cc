@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/disk_writes.h"
 #include "platform/posix/files.h"
 #include "platform/posix/signals_held.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

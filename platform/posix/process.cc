@@ -2,6 +2,8 @@
 // it early: an interrupted run must leave no temporary file and no altered
 // terminal. The signals of a crash keep their defaults, which the
 // sanitizers and libFuzzer put their own reports in place of.
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@
 #include <string_view>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

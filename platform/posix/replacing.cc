@@ -23,10 +23,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/posix/files.h"
 #include "platform/posix/signals_held.h"
+#include "platform/testing.h"
+#include "platform/text.h"
 
 namespace vortrane {
 namespace {

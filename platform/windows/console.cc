@@ -2,6 +2,8 @@
 // that every code page 437 glyph shows whatever code page the window uses,
 // colours are the window's own, and a key is one key-down event. Piped, the
 // bytes are those of the POSIX side but for CR LF line ends.
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <string_view>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/windows/wide.h"
 
 namespace vortrane {

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/windows/files.h"
 #include "platform/windows/wide.h"
 

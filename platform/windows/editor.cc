@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/windows/wide.h"
 
 namespace vortrane {

@@ -1,8 +1,8 @@
 // The copy from an input to an output on Windows, which has no call that
 // copies a stretch of one open file into another: the bytes pass through
 // the caller's buffer.
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 
 namespace vortrane {
 

@@ -4,8 +4,9 @@
 // its slot holds.
 #include <windows.h>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "platform/windows/files.h"
 #include "platform/windows/wide.h"
 

@@ -20,8 +20,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace vortrane {
 

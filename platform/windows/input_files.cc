@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "platform/windows/files.h"
 #include "platform/windows/wide.h"
 

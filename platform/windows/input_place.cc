@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "platform/windows/files.h"
 #include "platform/windows/wide.h"
 

@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "platform/internal.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/windows/wide.h"
 
 namespace vortrane {
