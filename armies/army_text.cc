@@ -4,9 +4,11 @@
 // the savefile shows what the text held before.
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "armies/build.h"
+#include "armies/finding.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -220,21 +222,33 @@ bool TabsExpanded(const TextTraits& record, const TextTraits& edited) {
 // way and the file ends one the other way; a record that mixes both is left
 // to its author. A CR that no LF follows is an old Mac editor's line end, or
 // a CR LF written through a text mode that adds a CR of its own.
-std::string_view LineEndChange(const TextTraits& record,
-                               const TextTraits& edited) {
+// The change of line ends, and its kind: a lone CR or ends swapped.
+struct LineEndWarning {
+  FindingKind kind;
+  std::string_view what;
+};
+
+std::optional<LineEndWarning> LineEndChange(const TextTraits& record,
+                                            const TextTraits& edited) {
   if (!record.BareCr() && edited.BareCr()) {
-    return "ends lines with a CR that no LF follows, which its army did "
-           "not: the game may not read its lines.";
+    return LineEndWarning{
+        FindingKind::kLoneCr,
+        "ends lines with a CR that no LF follows, which its army did "
+        "not: the game may not read its lines."};
   }
   if (record.cr_lf && !record.bare_lf && edited.bare_lf) {
-    return "ends lines with LF alone where its army ended them with CR LF: "
-           "the game may not read its lines.";
+    return LineEndWarning{
+        FindingKind::kLineEnds,
+        "ends lines with LF alone where its army ended them with CR LF: "
+        "the game may not read its lines."};
   }
   if (record.bare_lf && !record.cr_lf && edited.cr_lf) {
-    return "ends lines with CR LF where its army ended them with LF alone: "
-           "the game may not read its lines.";
+    return LineEndWarning{
+        FindingKind::kLineEnds,
+        "ends lines with CR LF where its army ended them with LF alone: "
+        "the game may not read its lines."};
   }
-  return {};
+  return std::nullopt;
 }
 
 // A letter or sign typed in UTF-8 beside an ASCII letter, in bytes its
@@ -247,8 +261,10 @@ bool Utf8TypedAmongOtherBytes(const TextTraits& record,
          (edited.latin_utf8_by_letter & ~record.latin_utf8).any();
 }
 
-void Warn(const ByteString& name, std::string_view what) {
-  WriteWarningLine(JoinText({"Warning: ", name, " ", what}));
+void Warn(FindingKind kind, std::uint8_t army, const ByteString& name,
+          std::string_view what) {
+  const ByteString line = JoinText({"Warning: ", name, " ", what});
+  ReportFinding({kind, line, army});
 }
 
 }  // namespace
@@ -324,24 +340,25 @@ void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {
   previous = bytes[count - 1];
 }
 
-void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
-                        const TextTraits& edited) {
+void WarnOfEditorDamage(std::uint8_t army, const ByteString& name,
+                        const TextTraits& record, const TextTraits& edited) {
   if (TabsExpanded(record, edited)) {
-    Warn(name,
+    Warn(FindingKind::kTabs, army, name,
          "has blanks where its army had tabs: an editor expanded them, and "
          "the game finds an army's fields by its tabs.");
   }
-  const std::string_view line_ends = LineEndChange(record, edited);
-  if (!line_ends.empty()) Warn(name, line_ends);
+  if (const auto line_ends = LineEndChange(record, edited)) {
+    Warn(line_ends->kind, army, name, line_ends->what);
+  }
   if ((edited.Utf8() && !record.Utf8()) ||
       Utf8TypedAmongOtherBytes(record, edited)) {
-    Warn(name,
+    Warn(FindingKind::kUtf8, army, name,
          "holds letters saved as UTF-8, which its army did not: the game "
          "reads each as two to four other letters of its DOS code page.");
   }
   // In a text that is UTF-8 throughout, those bytes begin its sequences.
   if (edited.ansi_letter && !record.ansi_letter && !edited.Utf8()) {
-    Warn(name,
+    Warn(FindingKind::kAnsi, army, name,
          "holds letters saved in Windows' ANSI code page, which its army "
          "did not: the game shows each as another sign. Save it again in "
          "code page 437 (OEM, DOS), which Notepad cannot and Notepad++ or "

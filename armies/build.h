@@ -88,9 +88,9 @@ struct TextTraits {
 };
 
 // Warns, a line each, of what an editor seems to have done to the army
-// file `name`, whose army held a text of `record`'s traits.
-void WarnOfEditorDamage(const ByteString& name, const TextTraits& record,
-                        const TextTraits& edited);
+// file `name` of `army`, whose army held a text of `record`'s traits.
+void WarnOfEditorDamage(std::uint8_t army, const ByteString& name,
+                        const TextTraits& record, const TextTraits& edited);
 
 // --- An army and its army file, as a build reads them
 // --------------------------

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "armies/finding.h"
 #include "armies/kept_copies.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -120,19 +121,22 @@ bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
   if (line == nullptr || text == army_now) return false;
   const std::string number = std::to_string(army);
   if (line->savefile != SaveName) {
-    WriteWarningLine(JoinText({"Warning: ", name, " came from ", line->savefile,
-                               ", not from ", SaveName,
-                               ": savegame.x holds its text in place of army ",
-                               number, " of ", SaveName, "."}));
+    const ByteString warning =
+        JoinText({"Warning: ", name, " came from ", line->savefile,
+                  ", not from ", SaveName,
+                  ": savegame.x holds its text in place of army ", number,
+                  " of ", SaveName, "."});
+    ReportFinding({FindingKind::kOriginOtherSave, warning, army});
     return true;
   }
   const std::uint64_t now = army_now.checksum.value;
   if (now == line->army_then || now == line->built_then) return false;
-  WriteWarningLine(JoinText(
+  const ByteString warning = JoinText(
       {"Warning: ", SaveName, " has changed since ", name,
        " came from it (the game may have saved again, or a backup was put "
        "back): savegame.x holds the army file's text, not army ",
-       number, " as ", SaveName, " holds it now."}));
+       number, " as ", SaveName, " holds it now."});
+  ReportFinding({FindingKind::kOriginChanged, warning, army});
   return true;
 }
 

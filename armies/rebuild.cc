@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "armies/finding.h"
 #include "armies/rebuilt_save.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -33,8 +34,11 @@ bool IsRebuilt(const ArmyEntry& entry) {
 // The save number, as the commands that a line names take it.
 ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
 
-[[noreturn]] void RefuseBuild(std::string_view reason) {
-  WriteWarningLine(JoinText({"Cannot build ", RebuiltSaveName, ": ", reason}));
+[[noreturn]] void RefuseBuild(FindingKind kind, std::string_view reason,
+                              std::int64_t offset = -1) {
+  const ByteString line = JoinText({"Cannot build ", RebuiltSaveName, ": ",
+                                    reason});
+  ReportFinding({kind, line, 0, offset});
   EndProgram(1);
 }
 
@@ -107,17 +111,25 @@ ByteString SeeTheMap() {
   return JoinText({"; see 'vortrane show ", SaveNumber(), "'."});
 }
 
+// Why a build has no tail to copy, and its kind.
+struct NoTail {
+  FindingKind kind = FindingKind::kTooFewArmies;
+  ByteString why;
+};
+
 // Too few armies, or a fourth army that reaches past the end of the file,
-// leave a build no tail to copy; empty where neither.
-ByteString WhyNoTail() {
+// leave a build no tail to copy; an empty `why` where neither.
+NoTail WhyNoTail() {
   if (ArmyCount < ArmiesBeforeTail) {
-    return JoinText({SaveName, " holds ", std::to_string(ArmyCount),
-                     " valid armies, and the rest of the save begins behind "
-                     "the fourth"});
+    return {FindingKind::kTooFewArmies,
+            JoinText({SaveName, " holds ", std::to_string(ArmyCount),
+                      " valid armies, and the rest of the save begins behind "
+                      "the fourth"})};
   }
   if (TailLength < 0) {
-    return JoinText(
-        {"the fourth army of ", SaveName, " reaches past the end of the file"});
+    return {FindingKind::kNegativeTail,
+            JoinText({"the fourth army of ", SaveName,
+                      " reaches past the end of the file"})};
   }
   return {};
 }
@@ -145,9 +157,10 @@ void CheckLayout(FileHandle save, OffLayout off_layout, const ArmySet& edited) {
           : *beyond;
   const ByteString line = JoinText({WhereOffLayout(fault), SeeTheMap()});
   if (off_layout == OffLayout::kRefuse || fault.beyond_force) {
-    RefuseBuild(line);
+    RefuseBuild(FindingKind::kLayout, line, fault.offset);
   }
-  WriteWarningLine(JoinText({"Warning: ", line}));
+  const ByteString warning = JoinText({"Warning: ", line});
+  ReportFinding({FindingKind::kLayout, warning, 0, fault.offset});
 }
 
 // A save none of whose army files stands has most likely not been
@@ -165,8 +178,10 @@ bool NoArmyFileStands() {
 // army file stands, the line of the first that cannot be opened says what
 // comes first.
 LaterArmyFiles CheckBuildInputs() {
-  const ByteString no_tail = WhyNoTail();
-  if (!no_tail.empty()) RefuseBuild(JoinText({no_tail, "."}));
+  const NoTail no_tail = WhyNoTail();
+  if (!no_tail.why.empty()) {
+    RefuseBuild(no_tail.kind, JoinText({no_tail.why, "."}));
+  }
   const ByteString clause(FileFailureClause());
   if (NoArmyFileStands()) {
     const ByteString first =
@@ -374,7 +389,7 @@ bool WarnOfArmyFile(const OriginNote& note, std::uint8_t army,
                     const ByteString& name, const TakenText& record,
                     const TakenText& edited) {
   const bool warned = WarnOfOrigin(note, army, name, edited.sum, record.sum);
-  WarnOfEditorDamage(name, record.traits, edited.traits);
+  WarnOfEditorDamage(army, name, record.traits, edited.traits);
   return warned;
 }
 
@@ -391,7 +406,7 @@ void CheckBuild() { Build(DiscardOutput, OffLayout::kRefuse); }
 // Army files just extracted hold their armies as the savefile does, so
 // none is edited, and the layout is the one of a build from them.
 ByteString WhyBuildRefusesSave(FileHandle save) {
-  ByteString why = WhyNoTail();
+  ByteString why = WhyNoTail().why;
   if (why.empty()) {
     const std::optional<LayoutFault> fault = FindLayoutFault(save, ArmySet{});
     if (fault) why = WhereOffLayout(*fault);
