@@ -269,21 +269,24 @@ void Warn(FindingKind kind, std::uint8_t army, const ByteString& name,
 
 }  // namespace
 
-std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
+NoArmy WhyNoArmy(const std::uint8_t* opening, std::size_t count) {
   if (OpensWith(opening, count, ArmyDataMark)) return {};
   if (OpensWith(opening, count, Utf8ByteOrderMark) &&
       OpensWith(opening + Utf8ByteOrderMark.size(),
                 count - Utf8ByteOrderMark.size(), ArmyDataMark)) {
-    return "an editor put a byte order mark in front of the text; save it "
-           "again without one.";
+    return {FindingKind::kByteOrderMark,
+            "an editor put a byte order mark in front of the text; save it "
+            "again without one."};
   }
   if (OpensWith(opening, count, Utf16LittleEndianOpening) ||
       OpensWith(opening, count, Utf16BigEndianOpening)) {
-    return "an editor saved the text as UTF-16; save it again as plain "
-           "text.";
+    return {FindingKind::kUtf16,
+            "an editor saved the text as UTF-16; save it again as plain "
+            "text."};
   }
-  return "does not begin with [MERCA, as an army must, so savegame.x would "
-         "not hold it as an army.";
+  return {FindingKind::kMark,
+          "does not begin with [MERCA, as an army must, so savegame.x would "
+          "not hold it as an army."};
 }
 
 void TextTraits::Note(const std::uint8_t* bytes, std::size_t count) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "armies/armies.h"
+#include "armies/finding.h"
 #include "armies/origin.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -31,10 +32,14 @@ constexpr std::string_view Utf16BigEndianOpening = {"\xFE\xFF\0[", 4};
 constexpr std::size_t ArmyFileOpeningSize =
     Utf8ByteOrderMark.size() + ArmyDataMark.size();
 
+// Why an army file would not become a valid army record, and its kind.
+struct NoArmy {
+  FindingKind kind = FindingKind::kMark;
+  std::string_view why;  // empty where it would
+};
 // Why an army file that opens with these bytes (all of it, or its first
-// ArmyFileOpeningSize bytes) would not become a valid army record; empty
-// where it would.
-std::string_view WhyNoArmy(const std::uint8_t* opening, std::size_t count);
+// ArmyFileOpeningSize bytes) would not become a valid army record.
+NoArmy WhyNoArmy(const std::uint8_t* opening, std::size_t count);
 
 // The letters and signs a player types in a Latin script, U+00A0 to
 // U+017F, the dashes, quotes and ellipsis from U+2010 to U+2026, and the
@@ -111,8 +116,10 @@ void TakeText(FileHandle file, std::int64_t count, TakenText& text,
 // length gives and the file holds.
 void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
                         TakenText& record, const TextPieces& take);
-// The size of an open army file, which must fit a record's length field.
-std::int64_t ArmyFileSize(FileHandle army, const ByteString& name);
+// The size of an open army file of army `number`, which must fit a
+// record's length field.
+std::int64_t ArmyFileSize(FileHandle army, std::uint8_t number,
+                          const ByteString& name);
 // Warns, a line each, of what a build warns of where it takes the army
 // file of `army`, `name`, which holds `edited`, for the army's `record` in the
 // savefile: where the file came from by `note`, and what an editor seems

@@ -57,8 +57,8 @@ std::optional<ArmyTexts> ReadArmy(FileHandle save, const ArmyEntry& entry) {
   } else {
     file = OpenInput(name);
   }
-  const ArmyTexts texts =
-      ReadArmyTexts(save, entry, name, file, ArmyFileSize(file, name));
+  const ArmyTexts texts = ReadArmyTexts(save, entry, name, file,
+                                        ArmyFileSize(file, entry.Number, name));
   CloseFile(file);
   return texts;
 }

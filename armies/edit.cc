@@ -165,7 +165,8 @@ bool ReportFaults(const Edit& edit, const TakenBack& back) {
   }
   const std::string_view why =
       WhyNoArmy(reinterpret_cast<const std::uint8_t*>(back.bytes.data()),
-                std::min(back.bytes.size(), ArmyFileOpeningSize));
+                std::min(back.bytes.size(), ArmyFileOpeningSize))
+          .why;
   if (!why.empty()) {
     WriteWarningLine(JoinText({edit.name, ": ", why}));
     refused = true;

@@ -40,12 +40,24 @@ enum class FindingKind : std::uint8_t {
 
 // The names in the order of FindingKind.
 constexpr std::string_view kFindingKindNames[] = {
-    "missing",        "unreadable",   "too-large",
-    "mark",           "byte-order-mark", "utf-16",
-    "too-few-armies", "negative-tail", "layout",
-    "many-tags",      "origin-other-save", "origin-changed",
-    "tabs",           "line-ends",    "lone-cr",
-    "utf-8",          "ansi",         "read-back",
+    "missing",
+    "unreadable",
+    "too-large",
+    "mark",
+    "byte-order-mark",
+    "utf-16",
+    "too-few-armies",
+    "negative-tail",
+    "layout",
+    "many-tags",
+    "origin-other-save",
+    "origin-changed",
+    "tabs",
+    "line-ends",
+    "lone-cr",
+    "utf-8",
+    "ansi",
+    "read-back",
     "run",
 };
 static_assert(std::size(kFindingKindNames) ==
@@ -68,6 +80,16 @@ struct Finding {
 // refusal and warning of a build has always been written.
 inline void ReportFinding(const Finding& finding) {
   WriteWarningLine(finding.message);
+}
+
+// Ends the run over the file `name` as FailOnFile does, its line reported
+// as a finding of `kind`.
+[[noreturn]] inline void RefuseFile(FindingKind kind, std::uint8_t army,
+                                    const ByteString& name,
+                                    std::string_view reason) {
+  const ByteString line = FileFailureLine(name, reason);
+  ReportFinding({kind, line, army});
+  EndProgram(TroubleExitCode());
 }
 
 }  // namespace vortrane

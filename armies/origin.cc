@@ -121,11 +121,10 @@ bool WarnOfOrigin(const OriginNote& note, std::uint8_t army,
   if (line == nullptr || text == army_now) return false;
   const std::string number = std::to_string(army);
   if (line->savefile != SaveName) {
-    const ByteString warning =
-        JoinText({"Warning: ", name, " came from ", line->savefile,
-                  ", not from ", SaveName,
-                  ": savegame.x holds its text in place of army ", number,
-                  " of ", SaveName, "."});
+    const ByteString warning = JoinText(
+        {"Warning: ", name, " came from ", line->savefile, ", not from ",
+         SaveName, ": savegame.x holds its text in place of army ", number,
+         " of ", SaveName, "."});
     ReportFinding({FindingKind::kOriginOtherSave, warning, army});
     return true;
   }

@@ -228,17 +228,19 @@ void ReadBack(FileHandle output, const WrittenPlan& written,
   const SavedIndex saved = SaveIndex();
   if (!ScanOutput(output, written)) {
     RestoreIndex(saved);
-    FailOnFile(ByteString(RebuiltSaveName), NotReadBackReason);
+    RefuseFile(FindingKind::kReadBack, 0, ByteString(RebuiltSaveName),
+               NotReadBackReason);
   }
   ClassifyOutput(output);
   const int misplaced = FirstMisplacedArmy(places);
   RestoreIndex(saved);
   if (misplaced != 0) {
-    WriteWarningLine(JoinText(
-        {"Warning: from ", ArmyFileName(static_cast<std::uint8_t>(misplaced)),
-         " on, ", RebuiltSaveName,
+    const auto army = static_cast<std::uint8_t>(misplaced);
+    const ByteString warning = JoinText(
+        {"Warning: from ", ArmyFileName(army), " on, ", RebuiltSaveName,
          " reads back as other armies than were written: an extraction of it "
-         "would number the armies differently."}));
+         "would number the armies differently."});
+    ReportFinding({FindingKind::kReadBack, warning, army});
   }
 }
 

@@ -36,8 +36,8 @@ ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
 
 [[noreturn]] void RefuseBuild(FindingKind kind, std::string_view reason,
                               std::int64_t offset = -1) {
-  const ByteString line = JoinText({"Cannot build ", RebuiltSaveName, ": ",
-                                    reason});
+  const ByteString line =
+      JoinText({"Cannot build ", RebuiltSaveName, ": ", reason});
   ReportFinding({kind, line, 0, offset});
   EndProgram(1);
 }
@@ -55,9 +55,9 @@ bool HoldsItsShortArmy(const ArmyEntry& entry, const std::uint8_t* opening,
 }
 
 // Why the open army file, whose opening has been read into `opening`,
-// would make no army record; empty where it would.
-std::string_view WhyNoArmyIn(FileHandle army, std::int64_t size,
-                             std::uint8_t (&opening)[ArmyFileOpeningSize]) {
+// would make no army record; an empty `why` where it would.
+NoArmy WhyNoArmyIn(FileHandle army, std::int64_t size,
+                   std::uint8_t (&opening)[ArmyFileOpeningSize]) {
   const auto count = static_cast<std::size_t>(
       std::min<std::int64_t>(size, ArmyFileOpeningSize));
   SetPosition(army, 0);
@@ -70,12 +70,12 @@ std::string_view WhyNoArmyIn(FileHandle army, std::int64_t size,
 void CheckArmyFile(const ArmyEntry& entry) {
   const ByteString name = ArmyFileOnDisk(entry.Number);
   FileHandle army = OpenInput(name);
-  const std::int64_t size = ArmyFileSize(army, name);
+  const std::int64_t size = ArmyFileSize(army, entry.Number, name);
   std::uint8_t opening[ArmyFileOpeningSize];
-  const std::string_view why = WhyNoArmyIn(army, size, opening);
+  const NoArmy no_army = WhyNoArmyIn(army, size, opening);
   CloseFile(army);
-  if (!why.empty() && !HoldsItsShortArmy(entry, opening, size)) {
-    FailOnFile(name, why);
+  if (!no_army.why.empty() && !HoldsItsShortArmy(entry, opening, size)) {
+    RefuseFile(no_army.kind, entry.Number, name, no_army.why);
   }
 }
 
@@ -96,11 +96,13 @@ void CheckLaterArmyFile(FileHandle save, const ArmyEntry& entry,
     files.missing.set(entry.Number);
     return;
   }
-  const std::int64_t size = ArmyFileSize(army, name);
+  const std::int64_t size = ArmyFileSize(army, entry.Number, name);
   if (ArmyFileDiffers(save, entry, army)) {
     std::uint8_t opening[ArmyFileOpeningSize];
-    const std::string_view why = WhyNoArmyIn(army, size, opening);
-    if (!why.empty()) FailOnFile(name, why);
+    const NoArmy no_army = WhyNoArmyIn(army, size, opening);
+    if (!no_army.why.empty()) {
+      RefuseFile(no_army.kind, entry.Number, name, no_army.why);
+    }
     files.edited.set(entry.Number);
   }
   CloseFile(army);
@@ -317,7 +319,7 @@ OpenArmyFile OpenFileOf(const ArmyEntry& entry) {
   OpenArmyFile army;
   army.name = ArmyFileOnDisk(entry.Number);
   army.file = OpenInput(army.name);
-  army.size = ArmyFileSize(army.file, army.name);
+  army.size = ArmyFileSize(army.file, entry.Number, army.name);
   return army;
 }
 
@@ -375,12 +377,14 @@ void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
            record, take);
 }
 
-std::int64_t ArmyFileSize(FileHandle army, const ByteString& name) {
+std::int64_t ArmyFileSize(FileHandle army, std::uint8_t number,
+                          const ByteString& name) {
   const std::int64_t size = FileSize(army);
   if (size > MaxArmyLength) {
-    FailOnFile(name, JoinText({"is ", std::to_string(size),
-                               " bytes long; an army holds at most ",
-                               std::to_string(MaxArmyLength), "."}));
+    RefuseFile(FindingKind::kTooLarge, number, name,
+               JoinText({"is ", std::to_string(size),
+                         " bytes long; an army holds at most ",
+                         std::to_string(MaxArmyLength), "."}));
   }
   return size;
 }

@@ -31,13 +31,17 @@ std::string failure_clause;
 
 }  // namespace
 
-void FailOnFile(const ByteString& name, std::string_view reason) {
+ByteString FileFailureLine(const ByteString& name, std::string_view reason) {
   std::string line = name + ": " + std::string(reason);
   if (!failure_clause.empty() && !reason.starts_with(kWrittenButNotFlushed)) {
     if (line.ends_with('.')) line.pop_back();
     line += JoinText({"; ", failure_clause, "."});
   }
-  WriteWarningLine(line);
+  return line;
+}
+
+void FailOnFile(const ByteString& name, std::string_view reason) {
+  WriteWarningLine(FileFailureLine(name, reason));
   EndProgram(TroubleExitCode());
 }
 

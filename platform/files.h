@@ -256,6 +256,8 @@ ByteString RemoveFile(const ByteString& name);
 // own, such as a size it cannot hold: "<name>: <reason>", and the clause
 // SayOnFileFailure gave, where one stands.
 [[noreturn]] void FailOnFile(const ByteString& name, std::string_view reason);
+// The line FailOnFile writes, for a caller that reports it itself.
+ByteString FileFailureLine(const ByteString& name, std::string_view reason);
 // Adds "; <clause>." to the line of each file failure from now on, until
 // the next call ("" for none) or the next run: what the run leaves as it
 // was, which the failure alone does not say. A failure after an output is
