@@ -4,6 +4,7 @@
 #include <string>
 
 #include "armies/armies.h"
+#include "armies/finding.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -72,9 +73,10 @@ void ClassifyEntries() {
   CloseFile(save);
   if (TagsPassedOver > 0) {
     const std::string limit = std::to_string(ArmyTableSize);
-    WriteWarningLine(JoinText({"Warning: ", SaveName, " holds more than ",
-                               limit, " army tags; those behind the ", limit,
-                               "th are passed over."}));
+    const ByteString warning = JoinText(
+        {"Warning: ", SaveName, " holds more than ", limit,
+         " army tags; those behind the ", limit, "th are passed over."});
+    ReportFinding({FindingKind::kManyTags, warning});
   }
 }
 
