@@ -34,12 +34,45 @@ bool IsRebuilt(const ArmyEntry& entry) {
 // The save number, as the commands that a line names take it.
 ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
 
-[[noreturn]] void RefuseBuild(FindingKind kind, std::string_view reason,
-                              std::int64_t offset = -1) {
+constexpr std::string_view kMissingReason = "is missing.";
+constexpr std::string_view kUnreadableReason = "cannot be opened.";
+
+// Returns only where findings are gathered.
+void RefuseBuild(FindingKind kind, std::string_view reason,
+                 std::int64_t offset = -1) {
   const ByteString line =
       JoinText({"Cannot build ", RebuiltSaveName, ": ", reason});
-  ReportFinding({kind, line, 0, offset});
-  EndProgram(1);
+  Refuse({kind, line, 0, offset}, 1);
+}
+
+// Why an army file is refused, and its kind; an empty `why` where it is not.
+struct Refusal {
+  FindingKind kind = FindingKind::kTooLarge;
+  ByteString why;
+};
+
+// An army file must fit a record's length field.
+Refusal WhyTooLarge(std::int64_t size) {
+  if (size <= MaxArmyLength) return {};
+  return {FindingKind::kTooLarge,
+          JoinText({"is ", std::to_string(size),
+                    " bytes long; an army holds at most ",
+                    std::to_string(MaxArmyLength), "."})};
+}
+
+// A check that gathers its findings goes on past an army file that cannot
+// be opened, where the run would end over it.
+Refusal WhyNotOpened(const ByteString& name) {
+  FileHandle probe;
+  if (!GatheringFindings()) return {};
+  if (TryOpenInput(name, &probe)) {
+    CloseFile(probe);
+    return {};
+  }
+  if (!StateOfName(name).present) {
+    return {FindingKind::kMissing, ByteString(kMissingReason)};
+  }
+  return {FindingKind::kUnreadable, ByteString(kUnreadableReason)};
 }
 
 // Whether an army file of `size` bytes without the mark, all of which
@@ -65,47 +98,64 @@ NoArmy WhyNoArmyIn(FileHandle army, std::int64_t size,
   return WhyNoArmy(opening, count);
 }
 
-// An army file must fit a record and begin as a valid one does, unless it
-// holds its army as extracted, which is valid through the mark behind it.
-void CheckArmyFile(const ArmyEntry& entry) {
-  const ByteString name = ArmyFileOnDisk(entry.Number);
-  FileHandle army = OpenInput(name);
-  const std::int64_t size = ArmyFileSize(army, entry.Number, name);
-  std::uint8_t opening[ArmyFileOpeningSize];
-  const NoArmy no_army = WhyNoArmyIn(army, size, opening);
-  CloseFile(army);
-  if (!no_army.why.empty() && !HoldsItsShortArmy(entry, opening, size)) {
-    RefuseFile(no_army.kind, entry.Number, name, no_army.why);
-  }
-}
-
-// What the checks found of the army files from the fifth on.
-struct LaterArmyFiles {
+// What the checks found: the armies from the fifth on whose files differ
+// from them or are missing, and where findings are gathered, the army
+// files refused and whether the save has a tail to copy.
+struct CheckedInputs {
   ArmySet edited;
   ArmySet missing;
+  ArmySet refused;
+  bool tail = true;
 };
+
+void RefuseArmyFile(const Refusal& refusal, const ArmyEntry& entry,
+                    const ByteString& name, CheckedInputs& inputs) {
+  RefuseFileOrGoOn(refusal.kind, entry.Number, name, refusal.why);
+  inputs.refused.set(entry.Number);
+}
+
+// An army file must fit a record and begin as a valid one does, unless it
+// holds its army as extracted, which is valid through the mark behind it.
+void CheckArmyFile(const ArmyEntry& entry, CheckedInputs& inputs) {
+  const ByteString name = ArmyFileOnDisk(entry.Number);
+  Refusal refusal = WhyNotOpened(name);
+  if (refusal.why.empty()) {
+    FileHandle army = OpenInput(name);
+    const std::int64_t size = FileSize(army);
+    refusal = WhyTooLarge(size);
+    if (refusal.why.empty()) {
+      std::uint8_t opening[ArmyFileOpeningSize];
+      const NoArmy no_army = WhyNoArmyIn(army, size, opening);
+      if (!HoldsItsShortArmy(entry, opening, size)) {
+        refusal = {no_army.kind, ByteString(no_army.why)};
+      }
+    }
+    CloseFile(army);
+  }
+  if (!refusal.why.empty()) RefuseArmyFile(refusal, entry, name, inputs);
+}
 
 // An army file from the fifth on may be missing, and its army is then
 // copied as it stands; one that holds its army as extracted is taken as it
 // stands. Only one that differs must fit a record and make one.
 void CheckLaterArmyFile(FileHandle save, const ArmyEntry& entry,
-                        LaterArmyFiles& files) {
+                        CheckedInputs& inputs) {
   const ByteString name = ArmyFileOnDisk(entry.Number);
   FileHandle army;
   if (!OpenIfPresent(name, &army)) {
-    files.missing.set(entry.Number);
+    inputs.missing.set(entry.Number);
     return;
   }
-  const std::int64_t size = ArmyFileSize(army, entry.Number, name);
-  if (ArmyFileDiffers(save, entry, army)) {
+  const std::int64_t size = FileSize(army);
+  Refusal refusal = WhyTooLarge(size);
+  if (refusal.why.empty() && ArmyFileDiffers(save, entry, army)) {
     std::uint8_t opening[ArmyFileOpeningSize];
     const NoArmy no_army = WhyNoArmyIn(army, size, opening);
-    if (!no_army.why.empty()) {
-      RefuseFile(no_army.kind, entry.Number, name, no_army.why);
-    }
-    files.edited.set(entry.Number);
+    refusal = {no_army.kind, ByteString(no_army.why)};
+    if (no_army.why.empty()) inputs.edited.set(entry.Number);
   }
   CloseFile(army);
+  if (!refusal.why.empty()) RefuseArmyFile(refusal, entry, name, inputs);
 }
 
 // Where a refusal of the savefile itself ends: the map shows the place.
@@ -160,6 +210,7 @@ void CheckLayout(FileHandle save, OffLayout off_layout, const ArmySet& edited) {
   const ByteString line = JoinText({WhereOffLayout(fault), SeeTheMap()});
   if (off_layout == OffLayout::kRefuse || fault.beyond_force) {
     RefuseBuild(FindingKind::kLayout, line, fault.offset);
+    return;
   }
   const ByteString warning = JoinText({"Warning: ", line});
   ReportFinding({FindingKind::kLayout, warning, 0, fault.offset});
@@ -179,10 +230,12 @@ bool NoArmyFileStands() {
 // file is written: the savefile, then each army file in turn. Where no
 // army file stands, the line of the first that cannot be opened says what
 // comes first.
-LaterArmyFiles CheckBuildInputs() {
+CheckedInputs CheckBuildInputs() {
+  CheckedInputs inputs;
   const NoTail no_tail = WhyNoTail();
   if (!no_tail.why.empty()) {
     RefuseBuild(no_tail.kind, JoinText({no_tail.why, "."}));
+    inputs.tail = false;
   }
   const ByteString clause(FileFailureClause());
   if (NoArmyFileStands()) {
@@ -191,21 +244,45 @@ LaterArmyFiles CheckBuildInputs() {
     SayOnFileFailure(clause.empty() ? first : JoinText({clause, "; ", first}));
   }
   for (int position = 0; position < EntryCount; ++position) {
-    if (IsRebuilt(ArmyTable[position])) CheckArmyFile(ArmyTable[position]);
+    if (IsRebuilt(ArmyTable[position])) {
+      CheckArmyFile(ArmyTable[position], inputs);
+    }
   }
   SayOnFileFailure(clause);
-  LaterArmyFiles later;
-  if (ArmyCount == ArmiesBeforeTail) return later;
+  if (ArmyCount <= ArmiesBeforeTail) return inputs;
   // The armies from the fifth on stand behind the first four in the index.
   FileHandle save = OpenInput(SaveName);
   for (int position = 0; position < EntryCount; ++position) {
     const ArmyEntry& entry = ArmyTable[position];
     if (entry.Number > ArmiesBeforeTail) {
-      CheckLaterArmyFile(save, entry, later);
+      CheckLaterArmyFile(save, entry, inputs);
     }
   }
   CloseFile(save);
-  return later;
+  return inputs;
+}
+
+// Where a check that gathers its findings has refused something, it still
+// warns of every army file it can read as the build would have, in the
+// build's order: the first four armies, then those from the fifth on.
+void WarnOfReadableArmyFiles(FileHandle save, const CheckedInputs& inputs) {
+  const OriginNote note = OriginNote::Read();
+  for (const bool later : {false, true}) {
+    for (int position = 0; position < EntryCount; ++position) {
+      const ArmyEntry& entry = ArmyTable[position];
+      if (entry.Number == 0 || IsRebuilt(entry) == later ||
+          inputs.refused[entry.Number] || inputs.missing[entry.Number]) {
+        continue;
+      }
+      TakenText record;
+      TakeArmyAsItStands(save, entry, record, {});
+      const OpenArmyFile army = OpenFileOf(entry);
+      TakenText edited;
+      TakeText(army.file, army.size, edited, {});
+      CloseFile(army.file);
+      WarnOfArmyFile(note, entry.Number, army.name, record, edited);
+    }
+  }
 }
 
 // Copies the head, and takes what the armies are rebuilt from while the
@@ -265,9 +342,15 @@ void WriteArmy(RebuiltSave& out, const ArmyEntry& entry) {
 // the origin note as the build leaves it.
 OriginNote Build(const std::function<void(FileHandle)>& finish,
                  OffLayout off_layout) {
-  const LaterArmyFiles later = CheckBuildInputs();
+  const CheckedInputs later = CheckBuildInputs();
   FileHandle save = OpenInput(SaveName);
-  CheckLayout(save, off_layout, later.edited);
+  // Without a tail the layout has no end to be checked against.
+  if (later.tail) CheckLayout(save, off_layout, later.edited);
+  if (RefusalExitCode() != 0) {
+    WarnOfReadableArmyFiles(save, later);
+    CloseFile(save);
+    return OriginNote::Read();
+  }
   RebuiltSave out{};
   out.tail_start = TailStart;
   out.edited = later.edited;
@@ -311,7 +394,7 @@ void CopyStretch(RebuiltSave& out, FileHandle from, const ByteString& name,
 }
 
 void SayReading(const ArmyEntry& entry) {
-  WriteLine(JoinText(
+  SayInReport(JoinText(
       {"Reading  ARMY", ArmyFilePrefix, std::to_string(entry.Number)}));
 }
 
@@ -371,20 +454,18 @@ void TakeArmyAsItStands(FileHandle save, const ArmyEntry& entry,
                         TakenText& record, const TextPieces& take) {
   const std::int64_t data_start = entry.Offset + ArmyHeaderSize;
   SetPosition(save, data_start);
-  TakeText(save,
-           std::clamp<std::int64_t>(FileSize(save) - data_start, 0,
-                                    entry.Length),
-           record, take);
+  TakeText(
+      save,
+      std::clamp<std::int64_t>(FileSize(save) - data_start, 0, entry.Length),
+      record, take);
 }
 
 std::int64_t ArmyFileSize(FileHandle army, std::uint8_t number,
                           const ByteString& name) {
   const std::int64_t size = FileSize(army);
-  if (size > MaxArmyLength) {
-    RefuseFile(FindingKind::kTooLarge, number, name,
-               JoinText({"is ", std::to_string(size),
-                         " bytes long; an army holds at most ",
-                         std::to_string(MaxArmyLength), "."}));
+  const Refusal refusal = WhyTooLarge(size);
+  if (!refusal.why.empty()) {
+    RefuseFile(refusal.kind, number, name, refusal.why);
   }
   return size;
 }

@@ -133,8 +133,8 @@ std::int64_t WriteLaterArmy(RebuiltSave& out, FileHandle save,
   SayReading(entry);
   if (out.missing[entry.Number]) {
     const std::string number = std::to_string(entry.Number);
-    WriteLine(JoinText({ArmyFileOnDisk(entry.Number), " is missing: army ",
-                        number, " is copied as ", SaveName, " holds it."}));
+    SayInReport(JoinText({ArmyFileOnDisk(entry.Number), " is missing: army ",
+                          number, " is copied as ", SaveName, " holds it."}));
     return from;
   }
   const OpenArmyFile army = OpenFileOf(entry);

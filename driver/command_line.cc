@@ -57,6 +57,11 @@ constexpr CommandOption kBuildOptions[] = {kForceOption};
 constexpr CommandOption kJsonOption = {
     "--json", "print the same as one JSON document, for a script"};
 constexpr CommandOption kJsonOptions[] = {kJsonOption};
+constexpr CommandOption kCheckJsonOption = {
+    "--json",
+    "print every refusal and warning as one JSON document, and go on past "
+    "a refusal"};
+constexpr CommandOption kCheckOptions[] = {kCheckJsonOption};
 constexpr CommandOption kInstallForceOption = {
     "--force",
     "install after warnings too, and where savegame.N leaves the layout"};
@@ -229,11 +234,15 @@ constexpr Command kCommands[] = {
                              : Work::kInstall;
        RunOnSave([work] { return work; });
      }},
-    {"check",
-     kSaveOperands,
-     "check all that build N checks, and change no file",
-     {},
-     [](const Request&) { RunOnSave([] { return Work::kCheck; }); }},
+    {"check", kSaveOperands,
+     "check all that build N checks, and change no file", kCheckOptions,
+     [](const Request& request) {
+       if (!request.Given(kCheckJsonOption)) {
+         RunOnSave([] { return Work::kCheck; });
+       }
+       ReportCheckInJson();
+       RunOnSave([] { return Work::kCheckJson; });
+     }},
     {"diff", kSaveOperands,
      "show how the army files differ from their armies in savegame.N",
      kDiffOptions,

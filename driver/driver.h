@@ -67,6 +67,7 @@ enum class Work {
   kBuild,
   kForcedBuild,
   kCheck,
+  kCheckJson,
   kShow,
   kShowJson,
   kDiff,
@@ -95,6 +96,10 @@ void FindArmyTags();
 void ShowSaveMap();
 // The same map as one JSON document.
 void ShowSaveMapJson();
+// Makes the run a check that reports in one JSON document: every refusal
+// and warning gathered, a failure of the run itself among them, and the
+// document written as the run ends.
+void ReportCheckInJson();
 
 // Removes blanks and tabs from both ends.
 ByteString TrimBlanks(std::string_view text);

@@ -1,13 +1,17 @@
-// The JSON forms of `show` and `list`: the facts their text forms show, as
-// one document each for a script to parse. Keys keep the order in which
-// the text shows their facts.
+// The JSON forms of `show`, `list` and `check`: the facts their text forms
+// show, as one document each for a script to parse. Keys keep the order in
+// which the text shows their facts.
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 
+#include "armies/armies.h"
+#include "armies/finding.h"
 #include "driver/driver.h"
 #include "driver/facts.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace vortrane {
@@ -21,8 +25,8 @@ constexpr int kJsonIndent = 2;
 // these tables at run time, a key is copied from them rather than written
 // into the code as immediate values, whose bytes lintian would read as a
 // misspelled word, such as "lengH".
-constexpr std::string_view kMapKeys[] = {"savefile", "size", "tags", "head",
-                                         "tail", "passed_over", "layout"};
+constexpr std::string_view kMapKeys[] = {
+    "savefile", "size", "tags", "head", "tail", "passed_over", "layout"};
 constexpr std::string_view kTagKeys[] = {"offset",  "digit", "length",
                                          "present", "army",  "reason"};
 constexpr std::string_view kHeadKeys[] = {"length"};
@@ -30,6 +34,19 @@ constexpr std::string_view kTailKeys[] = {"start", "length", "first_byte",
                                           "chunk", "chunk_offset"};
 constexpr std::string_view kLayoutKeys[] = {"offset", "what"};
 constexpr std::string_view kRowKeys[] = {"savefile", "mission", "money"};
+constexpr std::string_view kCheckKeys[] = {"savefile", "buildable", "lines"};
+constexpr std::string_view kLineKeys[] = {"file", "army", "kind", "message"};
+constexpr std::string_view kOffsetKey = "offset";
+
+// A line of the check's document, kept until the run ends.
+struct CheckLine {
+  FindingKind kind;
+  std::string file;
+  std::uint8_t army;  // 0 for none
+  std::int64_t offset;
+  std::string message;
+};
+std::vector<CheckLine> check_lines;
 
 Json ObjectOf(std::span<const std::string_view> keys,
               std::span<const Json> values) {
@@ -70,11 +87,11 @@ Json FigureOrNull(std::int64_t figure) {
 
 Json TagJson(const TagFacts& tag) {
   const bool army = tag.verdict == TagVerdict::kArmy;
-  return Object(kTagKeys,
-                {tag.offset, FigureOrNull(tag.digit),
-                 FigureOrNull(tag.length_field), tag.present,
-                 army ? Json(tag.number) : Json(nullptr),
-                 army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))});
+  return Object(
+      kTagKeys,
+      {tag.offset, FigureOrNull(tag.digit), FigureOrNull(tag.length_field),
+       tag.present, army ? Json(tag.number) : Json(nullptr),
+       army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))});
 }
 
 Json HeadJson(const std::optional<std::int64_t>& length) {
@@ -121,7 +138,60 @@ void WriteJson(const Json& document) {
   WriteLine(rest);
 }
 
+// The army whose file `name` is; 0 for none.
+std::uint8_t ArmyOfFile(std::string_view name) {
+  for (int number = 1; number <= ArmyCount; ++number) {
+    const auto army = static_cast<std::uint8_t>(number);
+    if (ArmyFileOnDisk(army) == name) return army;
+  }
+  return 0;
+}
+
+void GatherFinding(const Finding& finding) {
+  std::string file(finding.file);
+  if (file.empty()) {
+    file = finding.army != 0 ? ArmyFileOnDisk(finding.army) : SaveName;
+  }
+  check_lines.push_back({finding.kind, std::move(file), finding.army,
+                         finding.offset, std::string(finding.message)});
+}
+
+// A failure of the run itself, over the file it names or the savefile; a
+// savefile that is not there at all is missing.
+void GatherRunFailure(std::string_view file, std::string_view line) {
+  std::string named(file.empty() ? std::string_view(SaveName) : file);
+  const bool save_missing = named == SaveName && !StateOfName(named).present;
+  check_lines.push_back(
+      {save_missing ? FindingKind::kMissing : FindingKind::kRun, named,
+       ArmyOfFile(named), -1, std::string(line)});
+}
+
+Json CheckLineJson(const CheckLine& line) {
+  Json object = Object(
+      kLineKeys, {line.file, line.army != 0 ? Json(line.army) : Json(nullptr),
+                  FindingKindName(line.kind), Cp437TextAsUtf8(line.message)});
+  if (line.kind == FindingKind::kLayout) {
+    object[std::string(kOffsetKey)] = line.offset;
+  }
+  return object;
+}
+
+void WriteCheckJson(int exit_code) {
+  GatherFindings({});
+  Json lines = Json::array();
+  for (const CheckLine& line : check_lines)
+    lines.push_back(CheckLineJson(line));
+  check_lines.clear();
+  WriteJson(Object(kCheckKeys, {SaveName, exit_code == 0, lines}));
+}
+
 }  // namespace
+
+void ReportCheckInJson() {
+  check_lines.clear();
+  GatherFindings(GatherFinding);
+  ReportInOneDocument(GatherRunFailure, WriteCheckJson);
+}
 
 void ShowSaveMapJson() {
   const SaveMap map = GatherSaveMap();

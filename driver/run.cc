@@ -4,6 +4,7 @@
 #include <string>
 
 #include "armies/armies.h"
+#include "armies/finding.h"
 #include "driver/driver.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -62,6 +63,9 @@ int DoWork(Work work) {
       CheckBuild();
       WriteLine(kCheckPassed);
       break;
+    case Work::kCheckJson:
+      CheckBuild();
+      return RefusalExitCode();
     case Work::kShow:
       ShowSaveMap();
       break;

@@ -127,6 +127,7 @@ void WriteLine(std::string_view text) {
 // keep the order of the run where they meet at one terminal.
 void WriteWarningLine(std::string_view text) {
   ++warning_lines;
+  if (TakeDocumentLine(text)) return;
   if (!warnings_to_standard_error) {
     WriteLine(text);
     return;
@@ -139,6 +140,7 @@ void WriteWarningLine(std::string_view text) {
 
 void WriteUtf8WarningLine(std::string_view text) {
   ++warning_lines;
+  if (TakeDocumentLine(text)) return;
   if (warnings_to_standard_error) {
     FlushConsole();
     pending_console_stream = ConsoleStream::kError;
@@ -199,9 +201,9 @@ int ReportFailedOutput(int code) {
   if (!warnings_to_standard_error || failed_output_cause.empty()) return code;
   const std::string cause = failed_output_cause;
   const bool wrote = code == 0 && LastCommittedOutput()[0] != '\0';
-  WriteWarningLine(JoinText(
-      {"standard output: cannot write: ", cause,
-       wrote ? "; the run's files were written all the same." : ""}));
+  WriteWarningLine(
+      JoinText({"standard output: cannot write: ", cause,
+                wrote ? "; the run's files were written all the same." : ""}));
   return std::max(code, TroubleExitCode());
 }
 

@@ -41,6 +41,7 @@ ByteString FileFailureLine(const ByteString& name, std::string_view reason) {
 }
 
 void FailOnFile(const ByteString& name, std::string_view reason) {
+  NameFailedFile(name);
   WriteWarningLine(FileFailureLine(name, reason));
   EndProgram(TroubleExitCode());
 }

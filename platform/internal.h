@@ -49,6 +49,15 @@ void NoteFailedOutput(std::string_view cause);
 // with one line on standard error, and with exit code 1 where `code` is 0;
 // returns the code to end with. The dialogue goes on as ever.
 int ReportFailedOutput(int code);
+// The name FailOnFile gives the line it writes next, for the document.
+void NameFailedFile(const ByteString& name);
+// Whether warning lines go to the document, and there the line.
+bool TakeDocumentLine(std::string_view line);
+// Writes the document where one is due, once, with the run's exit code.
+void FinishDocument(int code);
+// Where a document is due: gives its memory reserve back and takes the
+// line of the lack of memory. False where none is due.
+bool TakeLackOfMemoryLine(std::string_view line);
 // Writes `line` and a line end straight to `stream`, past the console's
 // text held back; takes no memory and reports no failure. For the end for
 // lack of memory.

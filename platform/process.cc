@@ -65,6 +65,7 @@ ByteString EnvironmentValue(const char* name) {
 void SetEndProgramThrowsForTesting(bool throws) { end_program_throws = throws; }
 
 void EndProgram(int code) {
+  FinishDocument(code);
   FlushConsole();
   code = ReportFailedOutput(code);
   DiscardUnfinishedOutputs();
@@ -73,13 +74,26 @@ void EndProgram(int code) {
 
 // A second lack of memory while the first is reported, or while the
 // process ends, ends it at once: the line is on its way.
+// Where the document itself finds no memory, the first line goes where
+// warnings go after all.
 void EndForLackOfMemory(std::string_view line) {
   static bool ending = false;
-  if (ending) std::_Exit(TroubleExitCode());
+  static std::string_view document_line;
+  if (ending) {
+    if (!document_line.empty()) WriteLineWithoutMemory(document_line);
+    std::_Exit(TroubleExitCode());
+  }
   ending = true;
   DiscardUnfinishedOutputs();
   RestoreTerminal();
-  WriteLineWithoutMemory(line);
+  if (TakeLackOfMemoryLine(line)) {
+    document_line = line;
+    FinishDocument(TroubleExitCode());
+    FlushConsole();
+    document_line = {};
+  } else {
+    WriteLineWithoutMemory(line);
+  }
   if (end_program_throws) ending = false;
   EndRun(TroubleExitCode());
 }

@@ -5,6 +5,7 @@
 #ifndef VORTRANE_PLATFORM_PROCESS_H_
 #define VORTRANE_PLATFORM_PROCESS_H_
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,19 @@ int NoWorkExitCode();
 // Flushes the console, removes every output not committed, and ends the
 // process with `code`.
 [[noreturn]] void EndProgram(int code);
+
+// --- A run reported in one document --------------------------------------
+
+// Where a run reports to a script in one document on standard output, its
+// failures are lines of that document: `take` gets each warning line, with
+// the name of the file that FailOnFile named in it ("" where none), in
+// place of the console, and `finish` writes the document with the exit
+// code as the run ends, whatever ends it. A memory reserve set aside now
+// is given back where the run ends for lack of memory, for the document's
+// sake; should that not do, the line goes where warnings go after all.
+using DocumentLine =
+    std::function<void(std::string_view file, std::string_view line)>;
+void ReportInOneDocument(DocumentLine take, std::function<void(int)> finish);
 
 // --- The player's editor ---------------------------------------------------
 

@@ -98,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "vortrane: unknown option '--all'"},
         UsageCase{"option_of_another_command",
                   {"build", "--json", "3"},
-                  "vortrane: '--json' is an option of show and list, not of "
-                  "build"},
+                  "vortrane: '--json' is an option of check, show and list, "
+                  "not of build"},
         UsageCase{"option_of_a_command_before_it",
                   {"--json", "list"},
-                  "vortrane: '--json' is an option of show and list: it "
-                  "stands after the command"},
+                  "vortrane: '--json' is an option of check, show and list: "
+                  "it stands after the command"},
         UsageCase{"two_dashes_before_digits",
                   {"extract", "--3"},
                   "vortrane: '--3' is not a save number: digits, or $ and "
