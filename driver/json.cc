@@ -126,9 +126,12 @@ std::string MissionText(std::string_view field) {
 // only its line ends need writing as such. Names are bytes the file system
 // gave, taken as UTF-8: a byte that is none becomes U+FFFD, never an
 // exception.
-void WriteJson(const Json& document) {
-  const std::string text = document.dump(
-      kJsonIndent, ' ', true, nlohmann::json::error_handler_t::replace);
+std::string JsonText(const Json& document) {
+  return document.dump(kJsonIndent, ' ', true,
+                       nlohmann::json::error_handler_t::replace);
+}
+
+void WriteJsonText(std::string_view text) {
   std::string_view rest = text;
   for (std::size_t end = rest.find('\n'); end != rest.npos;
        end = rest.find('\n')) {
@@ -137,6 +140,8 @@ void WriteJson(const Json& document) {
   }
   WriteLine(rest);
 }
+
+void WriteJson(const Json& document) { WriteJsonText(JsonText(document)); }
 
 // The army whose file `name` is; 0 for none.
 std::uint8_t ArmyOfFile(std::string_view name) {
@@ -176,13 +181,20 @@ Json CheckLineJson(const CheckLine& line) {
   return object;
 }
 
+// The text is made whole before a line is written, and its objects gone,
+// whose end takes memory too: a lack of memory while it is made leaves
+// nothing written, and none comes after.
 void WriteCheckJson(int exit_code) {
   GatherFindings({});
-  Json lines = Json::array();
-  for (const CheckLine& line : check_lines)
-    lines.push_back(CheckLineJson(line));
-  check_lines.clear();
-  WriteJson(Object(kCheckKeys, {SaveName, exit_code == 0, lines}));
+  std::string text;
+  {
+    Json lines = Json::array();
+    for (const CheckLine& line : check_lines) {
+      lines.push_back(CheckLineJson(line));
+    }
+    text = JsonText(Object(kCheckKeys, {SaveName, exit_code == 0, lines}));
+  }
+  WriteJsonText(text);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace {
 
 // Enough for the document of every line a check can find.
 constexpr std::size_t kDocumentReserveSize = 64 * 1024;
+// Room for the longest line of a document, a name or a message of
+// kMaxTextLength characters each escaped, so that no line written takes
+// memory and the document never goes out in part.
+constexpr std::size_t kDocumentLineRoom = 4096;
 
 DocumentLine document_take;
 std::function<void(int)> document_finish;
@@ -41,17 +45,22 @@ bool TakeDocumentLine(std::string_view line) {
   return true;
 }
 
+// A lack of memory while the document is written calls this once more,
+// with the line of it taken: the reserve given back, the document is
+// written again from its start.
 void FinishDocument(int code) {
   if (!document_finish) return;
-  const std::function<void(int)> finish = std::exchange(document_finish, {});
-  document_take = {};
   GiveReserveBack();
-  finish(code);
+  pending_console_output.reserve(kDocumentLineRoom);
+  document_finish(code);
+  document_finish = {};
+  document_take = {};
 }
 
 bool TakeLackOfMemoryLine(std::string_view line) {
   if (!document_finish) return false;
   GiveReserveBack();
+  pending_console_output.clear();
   return TakeDocumentLine(line);
 }
 
