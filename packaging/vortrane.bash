@@ -14,7 +14,7 @@ _vortrane_commands=(
   "edit                              : save army"
   "build   --force                   : save"
   "install --force                   : save"
-  "check                             : save"
+  "check   --json                    : save"
   "diff    --color=always,auto,never : save"
   "show    --json                    : save"
   "list    --json                    :"

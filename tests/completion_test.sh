@@ -93,6 +93,7 @@ expect "" vortrane install 3 ""
 expect "" vortrane extract --
 expect "--json" vortrane show --
 expect "--json" vortrane list --j
+expect "--json" vortrane check --
 expect "" vortrane check --
 expect "+4 12 3" vortrane show --json ""
 expect "" vortrane list --json ""

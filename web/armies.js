@@ -12,17 +12,6 @@
   // The name the tool gives an army file (with the " (1)" a browser adds
   // to a second download): the save number's first character, the army's.
   const kArmyFile = /^army(.)-(\d+)(?: \(\d+\))?\.txt$/is;
-  // The tool's warnings that a file was saved in another code page, told
-  // by their words, with what the page offers for each.
-  const kRepairs = [
-    {
-      from: 'ansi',
-      words: /holds letters saved in Windows' ANSI code page/,
-      name: "Windows' ANSI code page",
-      button: "Convert the changed lines from Windows' ANSI code page",
-    },
-    { from: 'utf-8', words: /holds letters saved as UTF-8/, name: 'UTF-8', button: 'Convert the changed lines from UTF-8' },
-  ];
   // The tool's warning of letters of Windows' code page is advice for a
   // file saved elsewhere; the page writes what is typed in code page 437.
   const kTypedLetters =
@@ -210,7 +199,7 @@
   // say what was done.
   function repairArmy(number, from) {
     const army = armies.get(number);
-    const { name } = kRepairs.find((known) => known.from === from);
+    const { name } = repair.offerFor(from);
     const encoded = army.view.encode(editor(number).value);
     if (encoded.bytes === null) {
       return [{ text: `Army ${number} was not converted: it holds a character it cannot be written with, named beside it.`, kind: 'refusal' }];
@@ -241,9 +230,9 @@
   }
 
   // A warning that an army file loaded was saved in another code page
-  // gets a button that converts it back.
-  function offerRepair(number, note, army) {
-    const known = kRepairs.find((candidate) => candidate.words.test(note.textContent));
+  // gets a button that converts it back, told by the finding's kind.
+  function offerRepair(number, note, army, finding) {
+    const known = repair.offerFor(finding);
     if (!known) return;
     if (text.sameBytes(army.view.base, army.extracted)) {
       if (known.from === 'ansi') noteArmy(number, kTypedLetters, '');
@@ -256,17 +245,19 @@
     note.append(' ', button);
   }
 
-  // Each warning or refusal that names an army's file stands beside that
-  // army; the lines that name none are handed back.
+  // Each warning or refusal of an army stands beside that army: a line of
+  // the check by its army, a line of a build where it names the army's
+  // file. The lines of none are handed back.
   function noteBeside(entries) {
     const rest = [];
     for (const entry of entries) {
       if (entry.kind === '') continue;
       let placed = false;
       for (const [number, army] of armies) {
-        if (!boxes.has(number) || !entry.text.includes(army.fileName)) continue;
+        const its = entry.army !== undefined ? entry.army === number : entry.text.includes(army.fileName);
+        if (!boxes.has(number) || !its) continue;
         const note = noteArmy(number, entry.text, entry.kind);
-        if (entry.kind === 'warning') offerRepair(number, note, army);
+        if (entry.kind === 'warning') offerRepair(number, note, army, entry.finding);
         placed = true;
       }
       if (!placed) rest.push(entry);

@@ -100,6 +100,27 @@
     return linesOf(result.console).map((line) => ({ text: line, kind: errorLines.has(line) ? errorKind : '' }));
   }
 
+  // The findings of check --json that are warnings (the manual's list);
+  // the others are refusals, but for a read-back of an army, which warns.
+  const kWarningKinds = new Set(['many-tags', 'origin-other-save', 'origin-changed', 'tabs', 'line-ends', 'lone-cr', 'utf-8', 'ansi']);
+
+  function isWarning(line) {
+    return kWarningKinds.has(line.kind) || (line.kind === 'read-back' && line.army !== null);
+  }
+
+  // The lines of a run of check --json, each with its kind as `finding`
+  // and its army (null for the savefile); a run that gave no document, as
+  // one that failed to start, gives its lines as they stand.
+  function checkEntries(result) {
+    let document;
+    try {
+      document = JSON.parse(result.stdout);
+    } catch {
+      return runMessages(result);
+    }
+    return document.lines.map((line) => ({ text: line.message, kind: isWarning(line) ? 'warning' : 'refusal', finding: line.kind, army: line.army }));
+  }
+
   // Names the work the player waits for in the bar while it lasts.
   async function withProgress(label, work) {
     if (!label) return work();
@@ -183,28 +204,19 @@
     return save.note ? { [noteName()]: save.note } : {};
   }
 
-  // The check stops at the first army file it refuses; that file is then
-  // checked no further, so that a refusal of each army stands beside it.
-  // An army that cannot be written is checked as extracted, so that what
-  // the tool says of the others still stands beside them.
+  // One check --json finds a refusal of each army file and the warnings of
+  // the others. An army that cannot be written is checked as extracted, so
+  // that what the tool says of the others still stands beside them.
   async function checkArmies(run) {
     keepEdits();
     if (armies.all.size === 0) return;
     const edited = armies.editedFiles();
     const files = { ...noteFiles(), ...edited.files };
     for (const { number } of edited.problems) files[armies.all.get(number).fileName] = armies.all.get(number).extracted;
-    const entries = [];
-    let passed = false;
-    for (let runs = 0; runs <= armies.all.size && !passed; ++runs) {
-      const result = await runTool(['check', save.number], files);
-      if (run !== checkRun || building) return;
-      passed = result.exitCode === 0;
-      for (const entry of runMessages(result)) if (!entries.some((known) => known.text === entry.text)) entries.push(entry);
-      const refused = entries.filter((entry) => entry.kind === 'refusal').pop();
-      const army = refused && [...armies.all.values()].find((candidate) => refused.text.startsWith(`${candidate.fileName}:`));
-      if (!army || files[army.fileName] === army.extracted) break;
-      files[army.fileName] = army.extracted;
-    }
+    const result = await runTool(['check', '--json', save.number], files);
+    if (run !== checkRun || building) return;
+    const passed = result.exitCode === 0;
+    const entries = checkEntries(result);
     armies.clearRunNotes();
     const rest = armies.noteBeside(entries);
     const refusal = entries.find((entry) => entry.kind === 'refusal');

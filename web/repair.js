@@ -134,5 +134,17 @@
     return { bytes: out.slice(0, size), converted, named };
   }
 
-  page.repair = { convert };
+  // What the page offers beside a finding of the check, by its kind (the
+  // manual's list): a file saved in another code page gets a button that
+  // converts it back; any other kind, nothing.
+  const kOffers = new Map([
+    ['ansi', { from: 'ansi', name: "Windows' ANSI code page", button: "Convert the changed lines from Windows' ANSI code page" }],
+    ['utf-8', { from: 'utf-8', name: 'UTF-8', button: 'Convert the changed lines from UTF-8' }],
+  ]);
+
+  function offerFor(kind) {
+    return kOffers.get(kind) ?? null;
+  }
+
+  page.repair = { convert, offerFor };
 })((globalThis.vortranePage ??= {}));

@@ -227,6 +227,25 @@ const cases = [
     args: ['check', '3'],
     files: { ...sampleFiles, 'army3-1.txt': latin(' [MERCANARIES]\r\n') },
   },
+  {
+    name: 'check --json of two refused army files beside warnings',
+    args: ['check', '--json', '3'],
+    files: {
+      ...sampleFiles,
+      'army3-1.txt': latin(' [MERCANARIES]\r\n'),
+      'army3-2.txt': blanksForTabs,
+      'army3-3.txt': bytes(sampleArmy(3), 'X'.repeat(65536)),
+      'army3-4.txt': bytes(sampleArmy(4), 'Unit=M\xe4nner\r\n'),
+    },
+  },
+  { name: 'check --json of the sample', args: ['check', '--json', '3'], files: sampleFiles },
+  { name: 'check --json without the savefile', args: ['check', '--json', '3'], files: { 'army3-1.txt': sampleArmy(1) } },
+  {
+    name: 'check --json of five armies, the fifth edited without its mark',
+    args: ['check', '--json', '2'],
+    files: edited('2', fiveArmies, { 'army2-5.txt': latin('edited') }),
+  },
+  { name: 'check --json of more tags than the index holds', args: ['check', '--json', '6'], files: edited('6', manyTags, {}) },
   { name: 'build of a missing save', args: ['build', '3'], files: { 'army3-1.txt': sampleArmy(1) } },
   { name: 'diff of the unedited sample', args: ['diff', '3'], files: sampleFiles },
   {
@@ -281,6 +300,26 @@ describe('run() gives what the native tool gives', () => {
       assertSameRun(await tool.run(testCase.args, testCase.files), expected);
     });
   }
+});
+
+// The page offers to convert an army file back by the kind of the check's
+// line, whatever its words.
+describe("the page's repair follows the kind of the module's check --json", () => {
+  test('an ANSI and a UTF-8 file get their conversions, the others none', async () => {
+    await import('../repair.js');
+    const { repair } = globalThis.vortranePage;
+    const files = {
+      ...sampleFiles,
+      'army3-1.txt': bytes(sampleArmy(1), 'Unit=M\xe4nner\r\n'),
+      'army3-2.txt': bytes(sampleArmy(2), 'Unit=M\xc3\xa4nner\r\n'),
+      'army3-3.txt': latin(Buffer.from(sampleArmy(3)).toString('latin1').replace(/\t/g, '  ')),
+    };
+    const { lines } = JSON.parse((await tool.run(['check', '--json', '3'], files)).stdout);
+    const offers = Object.fromEntries(lines.map((line) => [line.file, repair.offerFor(line.kind)?.from ?? null]));
+    assert.deepEqual(offers, { 'army3-1.txt': 'ansi', 'army3-2.txt': 'utf-8', 'army3-3.txt': null });
+    const others = ['missing', 'unreadable', 'too-large', 'mark', 'byte-order-mark', 'utf-16', 'too-few-armies', 'negative-tail', 'layout', 'many-tags', 'origin-other-save', 'origin-changed', 'tabs', 'line-ends', 'lone-cr', 'read-back', 'run'];
+    for (const kind of others) assert.equal(repair.offerFor(kind), null, kind);
+  });
 });
 
 // The page edits the armies itself; the module starts no editor.
