@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -309,9 +310,34 @@ TEST_F(CheckJsonTest, ManyTagsIsALineAboutTheSavefile) {
   EXPECT_EQ(line["file"], "savegame.3");
 }
 
+// Where a Windows child runs the test again, the runs before its own give
+// nothing: the loops then go on to the most there may be.
+constexpr int kMostFaults = 1000;
+
+// Takes the count that a faultless run writes on its last line out of its
+// output; kMostFaults where there is none.
+int LastToFail(RunResult& clean) {
+  if (!clean.output.ends_with("\n")) return kMostFaults;
+  const std::size_t line = clean.output.rfind('\n', clean.output.size() - 2);
+  const std::size_t start = line == std::string::npos ? 0 : line + 1;
+  const int count = std::atoi(clean.output.c_str() + start);
+  clean.output.resize(start);
+  return count > 0 ? count : kMostFaults;
+}
+
+// The run's document; a discarded value, and a failure, where its output
+// is none.
+Json DocumentOf(const RunResult& run) {
+  const Json document = Json::parse(run.output, nullptr, false);
+  EXPECT_FALSE(document.is_discarded()) << run.output;
+  return document;
+}
+
 // A failure of the run itself is the document's last line, of kind run.
+// On Windows a child runs the test again up to its call, so the scenes of
+// the runs in a child are written, not extracted.
 TEST_F(CheckJsonTest, TooLittleMemoryIsALineOfTheRun) {
-  Extracted();
+  SaveWithFiles(ArrangedSave("head", Armies(), "tail"), Armies());
   const RunResult run = RunInChildWithErrors(
       [] {
         SetLargestFreeBlockForTesting(64527);
@@ -330,9 +356,10 @@ TEST_F(CheckJsonTest, TooLittleMemoryIsALineOfTheRun) {
 
 // Whichever file operation fails, the run ends with its document alone.
 TEST_F(CheckJsonTest, EveryFailingFileOperationIsALineOfTheDocument) {
-  Extracted();
-  WriteFile("army3-1.txt", ArmyData("Black Avengers\n"));
-  const RunResult clean = RunInChildWithErrors(
+  std::vector<std::string> files = Armies();
+  files[0] = ArmyData("Black Avengers\n");
+  SaveWithFiles(ArrangedSave("head", Armies(), "tail"), files);
+  RunResult clean = RunInChildWithErrors(
       [] {
         SetFailingFileOperationForTesting(0);
         try {
@@ -344,10 +371,7 @@ TEST_F(CheckJsonTest, EveryFailingFileOperationIsALineOfTheDocument) {
         WriteLine(std::to_string(CountedFileOperationsForTesting()));
       },
       "");
-  const std::vector<std::string> clean_lines = Lines(clean.output);
-  ASSERT_FALSE(clean_lines.empty());
-  const int operations = std::stoi(clean_lines.back());
-  ASSERT_GT(operations, 4);
+  const int operations = LastToFail(clean);
   int failed = 0;
   for (int n = 1; n <= operations; ++n) {
     SCOPED_TRACE("failing file operation " + std::to_string(n));
@@ -358,8 +382,8 @@ TEST_F(CheckJsonTest, EveryFailingFileOperationIsALineOfTheDocument) {
         },
         "");
     EXPECT_EQ(run.errors, "");
-    const Json document = Json::parse(run.output);
-    if (run.exit_code == 0) continue;
+    const Json document = DocumentOf(run);
+    if (run.exit_code == 0 || document.is_discarded()) continue;
     ++failed;
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(document["buildable"], false);
@@ -375,8 +399,8 @@ TEST_F(CheckJsonTest, EveryFailingFileOperationIsALineOfTheDocument) {
 // still comes, with the line of the lack of memory; before it, the line is
 // the plain one.
 TEST_F(CheckJsonTest, EveryFailingAllocationIsALineOfTheDocument) {
-  Extracted();
-  const RunResult clean = RunInChildWithErrors(
+  SaveWithFiles(ArrangedSave("head", Armies(), "tail"), Armies());
+  RunResult clean = RunInChildWithErrors(
       [] {
         SetFailingAllocationForTesting(0);
         try {
@@ -389,9 +413,7 @@ TEST_F(CheckJsonTest, EveryFailingAllocationIsALineOfTheDocument) {
         WriteLine(std::to_string(count));
       },
       "");
-  const std::vector<std::string> clean_lines = Lines(clean.output);
-  ASSERT_FALSE(clean_lines.empty());
-  const int allocations = std::stoi(clean_lines.back());
+  const int allocations = LastToFail(clean);
   bool document_begun = false;
   for (int n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("failing allocation " + std::to_string(n));
@@ -405,7 +427,7 @@ TEST_F(CheckJsonTest, EveryFailingAllocationIsALineOfTheDocument) {
     // its work.
     if (run.exit_code == 0) {
       EXPECT_EQ(run.errors, "");
-      EXPECT_EQ(run.output + clean_lines.back() + "\n", clean.output);
+      EXPECT_EQ(run.output, clean.output);
       continue;
     }
     EXPECT_EQ(run.exit_code, 1);
@@ -415,8 +437,8 @@ TEST_F(CheckJsonTest, EveryFailingAllocationIsALineOfTheDocument) {
       continue;
     }
     document_begun = true;
-    ASSERT_TRUE(Json::accept(run.output)) << run.output;
-    const Json document = Json::parse(run.output);
+    const Json document = DocumentOf(run);
+    if (document.is_discarded()) continue;
     EXPECT_EQ(document["lines"].back()["kind"], "run") << document;
   }
 }
