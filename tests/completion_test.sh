@@ -94,7 +94,6 @@ expect "" vortrane extract --
 expect "--json" vortrane show --
 expect "--json" vortrane list --j
 expect "--json" vortrane check --
-expect "" vortrane check --
 expect "+4 12 3" vortrane show --json ""
 expect "" vortrane list --json ""
 expect "" vortrane extract 3 ""
