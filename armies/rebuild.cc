@@ -34,6 +34,7 @@ bool IsRebuilt(const ArmyEntry& entry) {
 // The save number, as the commands that a line names take it.
 ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
 
+// What a check that goes on past an army file it cannot open says of it.
 constexpr std::string_view kMissingReason = "is missing.";
 constexpr std::string_view kUnreadableReason = "cannot be opened.";
 
