@@ -354,6 +354,35 @@ TEST_F(CheckJsonTest, TooLittleMemoryIsALineOfTheRun) {
                         R"(nothing was written."}])"));
 }
 
+// An army file saved again while the check reads it ends the run, and the
+// line of it is an army's line of kind run.
+TEST_F(CheckJsonTest, AFileChangedWhileReadIsALineOfTheRun) {
+  SaveWithFiles(ArrangedSave("head", Armies(), "tail"), Armies());
+  const RunResult run = RunInChildWithErrors(
+      [] {
+        SetInputOpenActionForTesting(
+            [](const ByteString& name, OpenMoment moment) {
+              if (name == "army3-2.txt" && moment == OpenMoment::kOpened) {
+                WriteFile(name, ArmyData("Rijksguard\tsaved again"));
+              }
+            });
+        RunCommandLine(kCheckJson);
+      },
+      "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors, "");
+  const Json document = DocumentOf(run);
+  ASSERT_FALSE(document.is_discarded());
+  EXPECT_EQ(document["buildable"], false);
+  const Json& last = document["lines"].back();
+  EXPECT_EQ(last["kind"], "run") << document;
+  EXPECT_EQ(last["file"], "army3-2.txt");
+  EXPECT_EQ(last["army"], 2);
+  EXPECT_NE(last["message"].get<std::string>().find("changed while"),
+            std::string::npos)
+      << last;
+}
+
 // Whichever file operation fails, the run ends with its document alone.
 TEST_F(CheckJsonTest, EveryFailingFileOperationIsALineOfTheDocument) {
   std::vector<std::string> files = Armies();
