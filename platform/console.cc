@@ -201,9 +201,9 @@ int ReportFailedOutput(int code) {
   if (!warnings_to_standard_error || failed_output_cause.empty()) return code;
   const std::string cause = failed_output_cause;
   const bool wrote = code == 0 && LastCommittedOutput()[0] != '\0';
-  WriteWarningLine(
-      JoinText({"standard output: cannot write: ", cause,
-                wrote ? "; the run's files were written all the same." : ""}));
+  WriteWarningLine(JoinText(
+      {"standard output: cannot write: ", cause,
+       wrote ? "; the run's files were written all the same." : ""}));
   return std::max(code, TroubleExitCode());
 }
 

@@ -53,7 +53,8 @@ int ReportFailedOutput(int code);
 void NameFailedFile(const ByteString& name);
 // Whether warning lines go to the document, and there the line.
 bool TakeDocumentLine(std::string_view line);
-// Writes the document where one is due, once, with the run's exit code.
+// Writes the document where one is due, with the run's exit code; a lack
+// of memory while it is made has it made again, its line among its lines.
 void FinishDocument(int code);
 // Where a document is due: gives its memory reserve back and takes the
 // line of the lack of memory. False where none is due.
