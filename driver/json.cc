@@ -25,8 +25,8 @@ constexpr int kJsonIndent = 2;
 // these tables at run time, a key is copied from them rather than written
 // into the code as immediate values, whose bytes lintian would read as a
 // misspelled word, such as "lengH".
-constexpr std::string_view kMapKeys[] = {
-    "savefile", "size", "tags", "head", "tail", "passed_over", "layout"};
+constexpr std::string_view kMapKeys[] = {"savefile", "size", "tags", "head",
+                                         "tail", "passed_over", "layout"};
 constexpr std::string_view kTagKeys[] = {"offset",  "digit", "length",
                                          "present", "army",  "reason"};
 constexpr std::string_view kHeadKeys[] = {"length"};
@@ -87,11 +87,11 @@ Json FigureOrNull(std::int64_t figure) {
 
 Json TagJson(const TagFacts& tag) {
   const bool army = tag.verdict == TagVerdict::kArmy;
-  return Object(
-      kTagKeys,
-      {tag.offset, FigureOrNull(tag.digit), FigureOrNull(tag.length_field),
-       tag.present, army ? Json(tag.number) : Json(nullptr),
-       army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))});
+  return Object(kTagKeys,
+                {tag.offset, FigureOrNull(tag.digit),
+                 FigureOrNull(tag.length_field), tag.present,
+                 army ? Json(tag.number) : Json(nullptr),
+                 army ? Json(nullptr) : Json(WhyNotAnArmy(tag.verdict))});
 }
 
 Json HeadJson(const std::optional<std::int64_t>& length) {
