@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/testing.h"
 #include "tests/fixture.h"
 
 namespace vortrane {
