@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "armies/finding.h"
 #include "armies/rebuilt_save.h"
@@ -33,10 +34,6 @@ bool IsRebuilt(const ArmyEntry& entry) {
 
 // The save number, as the commands that a line names take it.
 ByteString SaveNumber() { return SaveName.substr(SavePrefix.size()); }
-
-// What a check that goes on past an army file it cannot open says of it.
-constexpr std::string_view kMissingReason = "is missing.";
-constexpr std::string_view kUnreadableReason = "cannot be opened.";
 
 // Returns only where findings are gathered.
 void RefuseBuild(FindingKind kind, std::string_view reason,
@@ -63,17 +60,14 @@ Refusal WhyTooLarge(std::int64_t size) {
 
 // A check that gathers its findings goes on past an army file that cannot
 // be opened, where the run would end over it.
+// Its line is the one the run would have ended with.
 Refusal WhyNotOpened(const ByteString& name) {
-  FileHandle probe;
   if (!GatheringFindings()) return {};
-  if (TryOpenInput(name, &probe)) {
-    CloseFile(probe);
-    return {};
-  }
-  if (!StateOfName(name).present) {
-    return {FindingKind::kMissing, ByteString(kMissingReason)};
-  }
-  return {FindingKind::kUnreadable, ByteString(kUnreadableReason)};
+  ByteString why = WhyInputWillNotOpen(name);
+  if (why.empty()) return {};
+  const FindingKind kind = StateOfName(name).present ? FindingKind::kUnreadable
+                                                     : FindingKind::kMissing;
+  return {kind, std::move(why)};
 }
 
 // Whether an army file of `size` bytes without the mark, all of which

@@ -57,6 +57,10 @@ FileHandle OpenInput(const ByteString& name);
 // As OpenInput, for a file the run can go without, such as the origin
 // note: false for any failure, and no identity is taken or checked.
 bool TryOpenInput(const ByteString& name, FileHandle* file);
+// What OpenInput's line would say of `name`, such as "cannot open: No such
+// file or directory" or "is not a regular file"; empty where it opens. For a
+// run that goes on past an input it cannot open.
+ByteString WhyInputWillNotOpen(const ByteString& name);
 // Opens the regular file of exactly this name for reading, where there is
 // one; false where there is no file of that name, or one that is no regular
 // file. Any other failure ends the run, as for OpenInput.

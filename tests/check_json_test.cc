@@ -255,8 +255,14 @@ TEST_P(CheckJson, GivesEachFindingItsKindAndGoesOnPastARefusal) {
   for (const Line& line : c.lines) expected.push_back(LineJson(line));
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(DirectoryNames(), before);
-  // The plain check ends as this one does.
-  EXPECT_EQ(RunToolWith({"check", "3"}).exit_code, c.exit_code);
+  // The plain check ends as this one does, and where it has one line to
+  // write, that line is the message.
+  const RunResult plain = RunToolWith({"check", "3"});
+  EXPECT_EQ(plain.exit_code, c.exit_code);
+  if (document["lines"].size() == 1) {
+    EXPECT_EQ(document["lines"][0]["message"].get<std::string>() + "\n",
+              plain.errors);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckJson, ::testing::ValuesIn(CheckCases()),

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/internal.h"
@@ -91,6 +92,18 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   TakeInput(unused, fd, name, identity);
   *file = unused;
   return true;
+}
+
+ByteString WhyInputWillNotOpen(const ByteString& name) {
+  const int fd = OpenByName(name);
+  if (fd < 0) return JoinText({"cannot open: ", std::strerror(errno)});
+  bool regular = false;
+  FileIdentity identity;
+  const bool examined = Examine(fd, &regular, &identity);
+  const int error = errno;
+  close(fd);
+  if (!examined) return JoinText({"cannot open: ", std::strerror(error)});
+  return regular ? ByteString() : ByteString("is not a regular file");
 }
 
 bool OpenIfPresent(const ByteString& name, FileHandle* file) {

@@ -113,6 +113,21 @@ bool TryOpenInput(const ByteString& name, FileHandle* file) {
   return true;
 }
 
+ByteString WhyInputWillNotOpen(const ByteString& name) {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = OpenByName(name, &error);
+  if (error == ERROR_DIRECTORY) return "is not a regular file";
+  if (handle == INVALID_HANDLE_VALUE) {
+    return JoinText({"cannot open: ", ErrorCause(error)});
+  }
+  bool regular = false;
+  const bool examined = Examine(handle, &regular);
+  error = GetLastError();
+  CloseHandle(handle);
+  if (!examined) return JoinText({"cannot open: ", ErrorCause(error)});
+  return regular ? ByteString() : ByteString("is not a regular file");
+}
+
 bool OpenIfPresent(const ByteString& name, FileHandle* file) {
   const FileHandle unused = UnusedSlot(name);
   DWORD error = ERROR_SUCCESS;
