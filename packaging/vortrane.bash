@@ -143,6 +143,11 @@ _vortrane_matching() {
 _vortrane() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local option=${COMP_WORDS[COMP_CWORD - 2]}
+  # Right behind the "=" of --color= bash makes the "=" the current word.
+  if [[ $cur == "=" ]]; then
+    option=$prev prev="=" cur=""
+  fi
   local dir=. command="" i word
   local -a options=() operands=() typed=()
   for ((i = 1; i < COMP_CWORD; i++)); do
@@ -150,14 +155,14 @@ _vortrane() {
     case $word in
       -C | --directory)
         # Bash splits --directory=DIR into three words at the "=".
-        [[ ${COMP_WORDS[i + 1]} == "=" ]] && ((i++))
-        _vortrane_dequote "${COMP_WORDS[i + 1]}" dir
+        [[ ${COMP_WORDS[i + 1]-} == "=" ]] && ((i++))
+        _vortrane_dequote "${COMP_WORDS[i + 1]-}" dir
         ((i++))
         ;;
       --directory=*) _vortrane_dequote "${word#--directory=}" dir ;;
       # --color=WHEN, split the same way.
       -*)
-        _vortrane_takes_value "$word" && [[ ${COMP_WORDS[i + 1]} == "=" ]] &&
+        _vortrane_takes_value "$word" && [[ ${COMP_WORDS[i + 1]-} == "=" ]] &&
           ((i += 2))
         ;;
       *)
@@ -175,7 +180,7 @@ _vortrane() {
   _vortrane_dequote "$cur" current
   COMPREPLY=()
   if [[ $prev == -C || $prev == --directory ||
-        ($prev == "=" && ${COMP_WORDS[COMP_CWORD - 2]} == --directory) ]]; then
+        ($prev == "=" && $option == --directory) ]]; then
     # As file names: quoted by readline, a slash behind each and no space,
     # so that one can go on into the directory.
     compopt -o filenames 2>/dev/null
@@ -192,7 +197,7 @@ _vortrane() {
   fi
   local -a values=()
   if [[ $prev == "=" ]]; then
-    mapfile -t values < <(_vortrane_values "${COMP_WORDS[COMP_CWORD - 2]}")
+    mapfile -t values < <(_vortrane_values "$option")
   fi
   if ((${#values[@]} > 0)); then
     _vortrane_matching "$current" < <(printf '%s\n' "${values[@]}")

@@ -83,6 +83,8 @@ expect "--color" vortrane diff --
 expect "--color" vortrane diff --co
 # Bash splits --color=WHEN into three words at the "=".
 expect "always auto never" vortrane diff --color = ""
+# Right behind the "=", bash makes the "=" itself the current word.
+expect "always auto never" vortrane diff --color =
 expect "always auto" vortrane diff --color = a
 expect "12" vortrane diff --color = never 1
 expect '7 \$1f' vortrane -C saves diff --color ""
@@ -130,6 +132,7 @@ if [[ $compopt_asked != *"-o filenames"* ]]; then
   failures=$((failures + 1))
 fi
 expect "two words" vortrane --directory = tw
+expect "backups savegame.dir saves sub dir two words" vortrane --directory =
 expect "two words" vortrane -C "'tw"
 expect "sub dir" vortrane -C 'sub\ '
 expect "saves/inner" vortrane -C saves/
