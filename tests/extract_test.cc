@@ -302,8 +302,12 @@ TEST_P(KeptNameTaken, TheEditIsKeptUnderTheNextNumber) {
                                std::filesystem::perms::owner_read |
                                    std::filesystem::perms::owner_write |
                                    std::filesystem::perms::group_read);
+  // A moment of its own, not one counted from now: on Windows the run's
+  // child sets the file up again, maybe in the next second.
   const auto edited_at =
-      std::filesystem::last_write_time("army3-1.txt") - std::chrono::hours(50);
+      std::chrono::file_clock::from_sys(std::chrono::sys_seconds{
+          std::chrono::sys_days{std::chrono::year{2020} / 3 / 14} +
+          std::chrono::hours(9) + std::chrono::minutes(26)});
   std::filesystem::last_write_time("army3-1.txt", edited_at);
   GetParam().make();
   RunResult run = Extract(ArrangedSave("h", TwoArmies(), "t"));
