@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "armies/build.h"
+#include "armies/finding.h"
+#include "armies/origin.h"
 #include "armies/unified_diff.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -70,6 +72,27 @@ void WriteArmyDiff(const ByteString& save_name, const ArmyTexts& texts) {
   WriteUnifiedDiff({label, texts.record}, {texts.name, texts.edited});
 }
 
+// A text that a build refuses for how an editor saved it is warned of in
+// the refusal's words. What its bytes then seem to say of tabs, line ends
+// and letters is the encoding's doing (UTF-16 read as code page 437, the
+// mark read as a UTF-8 letter), so only where it came from is warned of too.
+void WarnOfDiffedFile(const OriginNote& note, const ArmyTexts& texts) {
+  const NoArmy saved_as = WhyNoArmy(
+      reinterpret_cast<const std::uint8_t*>(texts.edited.data()),
+      texts.edited.size());
+  if (saved_as.kind == FindingKind::kUtf16 ||
+      saved_as.kind == FindingKind::kByteOrderMark) {
+    ReportFinding({saved_as.kind,
+                   JoinText({"Warning: ", texts.name, ": ", saved_as.why}),
+                   texts.army});
+    WarnOfOrigin(note, texts.army, texts.name, texts.edited_taken.sum,
+                 texts.record_taken.sum);
+    return;
+  }
+  WarnOfArmyFile(note, texts.army, texts.name, texts.record_taken,
+                 texts.edited_taken);
+}
+
 }  // namespace
 
 bool DiffArmies() {
@@ -88,8 +111,7 @@ bool DiffArmies() {
   bool differs = false;
   for (const ArmyTexts& texts : armies) {
     WriteArmyDiff(save_name, texts);
-    WarnOfArmyFile(note, texts.army, texts.name, texts.record_taken,
-                   texts.edited_taken);
+    WarnOfDiffedFile(note, texts);
     differs = differs || texts.record != texts.edited;
   }
   return differs;

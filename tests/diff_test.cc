@@ -429,6 +429,35 @@ TEST_F(DiffTest, WarnsAsABuildWarns) {
   EXPECT_EQ(DirectoryContents(), before);
 }
 
+// A file saved with a byte order mark or as UTF-16 is warned of as a build
+// refuses it, and not of the tabs, line ends and letters its encoding seems
+// to hold.
+TEST_F(DiffTest, AFileSavedInAnotherEncodingIsWarnedOfAsABuildRefusesIt) {
+  const std::string army = kDosArmy;
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : army) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  } cases[] = {
+      {"byte order mark", "\xEF\xBB\xBF" + army,
+       "Warning: army3-1.txt: an editor put a byte order mark in front of "
+       "the text; save it again without one.\n"},
+      {"UTF-16", utf16,
+       "Warning: army3-1.txt: an editor saved the text as UTF-16; save it "
+       "again as plain text.\n"},
+  };
+  for (const auto& c : cases) {
+    WriteScene();
+    ASSERT_EQ(RunToolWith({"extract", "3"}).exit_code, 0);
+    WriteFile("army3-1.txt", c.bytes);
+    const RunResult diff = RunToolWith(kDiff);
+    EXPECT_EQ(diff.exit_code, 1) << c.name;
+    EXPECT_EQ(diff.errors, c.warning) << c.name;
+  }
+}
+
 #ifndef _WIN32
 // As a build reads it, the file of the exact name is diffed, not the other.
 TEST_F(DiffTest, BesideTheExactNameAFileInOtherCaseIsNotRead) {
