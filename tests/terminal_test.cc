@@ -428,10 +428,12 @@ TEST_F(TerminalEditTest, CtrlCIsTheEditors) {
 }
 
 // A Ctrl-C that ends the editor, as it ends code --wait, leaves the tool to
-// say so and the army file as it was.
+// say so and the army file as it was. The editor waits in a builtin: sh
+// holds back a Ctrl-C that comes while it starts a command until that
+// command ends, so one that ran sleep could miss it on a loaded machine.
 TEST_F(TerminalEditTest, AnEditorThatCtrlCEndsIsNamed) {
   TerminalRun run({"edit", "3", "2"},
-                  EditorRunning("printf 'ready'\nsleep 10\n"));
+                  EditorRunning("printf 'ready'\nread line\n"));
   ASSERT_TRUE(run.started());
   run.WaitFor("ready");
   run.Type("\x03");
